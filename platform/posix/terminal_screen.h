@@ -1,0 +1,49 @@
+#pragma once
+
+// The Screen on a POSIX terminal: standard output's terminal through terminfo, cells
+// tracked in software and written at absolute positions, and the controlling terminal
+// as the BIOS keyboard.
+
+#include "platform/screen.h"
+
+#include <memory>
+
+namespace varlosk::posix {
+
+class TerminalScreen : public Screen {
+public:
+  TerminalScreen();
+  ~TerminalScreen() override;
+  TerminalScreen(const TerminalScreen&) = delete;
+  TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+  // Standard output is a terminal whose type can position the cursor. Otherwise standard
+  // output is redirected, the screen is never written, and its width is 80.
+  [[nodiscard]] bool is_console() const;
+
+  // Puts the terminal's scroll region, cursor visibility and rendition back; safe to call
+  // more than once.
+  void restore();
+
+  ScreenMode mode() override;
+  CellPosition cursor_position() override;
+  CursorShape cursor_shape() override;
+  void set_text_mode(std::uint8_t columns) override;
+  void store_cells(CellPosition first, std::span<const std::uint8_t> bytes,
+                   std::uint8_t attribute) override;
+  void scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) override;
+  void clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) override;
+  void set_cursor_position(CellPosition position) override;
+  void hide_cursor() override;
+  void show_cursor(CursorShape shape) override;
+  void teletype(std::uint8_t byte) override;
+  bool has_keyboard() override;
+  std::uint8_t read_key() override;
+
+  struct State;
+
+private:
+  std::unique_ptr<State> state_;
+};
+
+} // namespace varlosk::posix

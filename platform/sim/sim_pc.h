@@ -14,7 +14,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace varlosk::sim {
@@ -48,9 +51,12 @@ const char* function_name(DosFunction function);
 // One entry of the call log.
 struct DosCall {
   DosFunction function{};
-  DosHandle handle = 0;  // calls on a handle
-  std::string name;      // open, create, is_same_file: the name as passed
-  std::size_t count = 0; // read and write: bytes asked for; open: the access code
+  DosHandle handle = 0; // calls on a handle
+  std::string name;     // open, create, is_same_file: the name as passed
+  // read and write: bytes asked for; open: the access code; create: the attributes;
+  // set_device_information: the word; set_ctrl_c_checking: 1 or 0; current_directory:
+  // the drive; direct_console_output: the byte.
+  std::size_t count = 0;
   DosAnswer answer;      // what DOS answered; a call abandoned by a critical error keeps 0/0
   bool critical = false; // a critical error was raised inside this call
 };
@@ -60,14 +66,14 @@ struct Fault {
   enum class Kind : std::uint8_t { error, critical, short_write };
 
   DosFunction function{};
-  int nth = 1;                       // counted over the matching calls only, from 1
-  std::optional<DosHandle> handle;   // match only calls on this handle
-  std::optional<std::string> name;   // match only open/create of this exact name
+  int nth = 1;                     // counted over the matching calls only, from 1
+  std::optional<DosHandle> handle; // match only calls on this handle
+  std::optional<std::string> name; // match only calls with this exact name
   Kind kind = Kind::error;
-  std::uint16_t error = 0;           // error: the DOS error code answered
-  std::uint16_t extended = 0;        // error and critical: what 59h reports afterwards
-  CriticalError critical;            // critical: what the handler receives
-  std::size_t bytes_taken = 0;       // short_write: bytes DOS takes before the disk is full
+  std::uint16_t error = 0;     // error: the DOS error code answered
+  std::uint16_t extended = 0;  // error and critical: what 59h reports afterwards
+  CriticalError critical;      // critical: what the handler receives
+  std::size_t bytes_taken = 0; // short_write: bytes DOS takes before the disk is full
 };
 
 struct FileAttributes {
@@ -95,11 +101,28 @@ public:
   // Reading delivers `input` and then 0 bytes; writing collects into device_output().
   void add_char_device(const std::string& name, std::string input = {});
   [[nodiscard]] std::string device_output(const std::string& name) const;
+  // A second name for the file at `existing`, like a hard link.
+  void link(const std::string& existing, const std::string& new_path);
 
   struct Node;
 
 private:
   friend class SimDos;
+
+  // Where a name given to DOS leads: the directory of its last component and the node
+  // there (none when missing), or the DOS error met on the way.
+  struct Location {
+    std::uint16_t error = 0;
+    std::uint8_t drive = 0; // 0 is A
+    std::shared_ptr<Node> directory;
+    std::string last; // the last component, upper-cased
+    bool wildcard = false;
+    std::shared_ptr<Node> node;
+  };
+  [[nodiscard]] Location locate(std::string_view name) const;
+  [[nodiscard]] std::shared_ptr<Node> find(const std::string& path) const;
+  std::shared_ptr<Node> directory_for_set_up(char drive, std::span<const std::string> path);
+
   std::map<char, std::shared_ptr<Node>> drives_;
   char current_drive_ = 'C';
   std::map<char, std::string> current_directories_;
@@ -224,6 +247,19 @@ public:
   struct OpenHandle;
 
 private:
+  // A call entered in the log, with the fault that answers it in place of DOS, if any.
+  struct CallStart {
+    std::size_t index = 0;
+    std::optional<Fault> fault;
+  };
+  CallStart enter(DosCall call);
+  DosAnswer finish(std::size_t index, DosAnswer answer);
+  DosAnswer refuse(std::size_t index, std::uint16_t error, std::uint16_t extended = 0);
+  DosAnswer answer_fault(const CallStart& start);
+  [[nodiscard]] OpenHandle* find_handle(DosHandle handle);
+  [[nodiscard]] std::optional<DosHandle> free_handle() const;
+  DosHandle grant(DosHandle handle, std::unique_ptr<OpenHandle> open);
+
   SimFileSystem& files_;
   SimScreen& screen_;
   DosVersion version_{5, 0};
@@ -244,6 +280,7 @@ private:
   bool ctrl_c_ = true;
   std::uint16_t extended_ = 0;
   int keys_read_ = 0;
+  std::uint16_t console_information_ = 0x80D3;
 };
 
 // One simulated PC, ready for a run.

@@ -1,0 +1,42 @@
+#include "platform/sim/sim_path.h"
+
+namespace varlosk::sim::dos_path {
+
+char upper(char character) {
+  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
+                                              : character;
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& character : result) {
+    character = upper(character);
+  }
+  return result;
+}
+
+bool is_separator(char character) {
+  return character == '\\' || character == '/';
+}
+
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> result(1);
+  for (const char character : path) {
+    if (is_separator(character)) {
+      result.emplace_back();
+    } else {
+      result.back().push_back(character);
+    }
+  }
+  return result;
+}
+
+std::string_view name_part(std::string_view component) {
+  return component.substr(0, component.find('.'));
+}
+
+bool has_wildcard(std::string_view component) {
+  return component.find_first_of("*?") != std::string_view::npos;
+}
+
+} // namespace varlosk::sim::dos_path

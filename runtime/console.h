@@ -1,0 +1,95 @@
+#pragma once
+
+// The console: items and line ends on the PC text screen, or as a byte stream on
+// standard output when that is redirected.
+
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "runtime/print_target.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace varlosk {
+
+// A standard handle is redirected when it is a file, or a character device that is neither
+// the console's input nor its output.
+[[nodiscard]] bool is_redirected_device(DosAnswer information);
+
+class Console : public PrintTarget {
+public:
+  Console(Dos& dos, Screen& screen) : dos_(dos), screen_(screen) {}
+
+  // Reads the screen and standard output's device information.
+  void start();
+  void print_item(std::string_view item);
+  void print_line(std::string_view item);
+  // After a line break written through DOS: the next row's start, nothing written.
+  void follow_line_break();
+  // Shows the cursor again at the console's position, if the screen was ever written.
+  void finish();
+
+  // The target of the items that follow, until a print_line completes.
+  void select_target(PrintTarget& target) { target_ = &target; }
+  void select_console() { target_ = this; }
+  // A target that goes away stops being the target.
+  void forget_target(const PrintTarget& target) {
+    if (target_ == &target) {
+      target_ = this;
+    }
+  }
+  [[nodiscard]] bool is_current_target(const PrintTarget& target) const {
+    return target_ == &target;
+  }
+
+  std::uint8_t column() override;
+  std::uint8_t width() override { return width_; }
+  void put_string(std::string_view item) override;
+  void line_end() override;
+
+  [[nodiscard]] bool redirected() const { return redirected_; }
+  [[nodiscard]] bool started() const { return started_; }
+  [[nodiscard]] bool scroll_at_start() const { return scroll_at_start_; }
+  [[nodiscard]] bool reset_mode_at_start() const { return reset_mode_at_start_; }
+  [[nodiscard]] std::uint8_t cursor_row() const { return cursor_row_; }
+  [[nodiscard]] std::uint8_t cursor_col() const { return cursor_col_; }
+  [[nodiscard]] std::uint8_t stream_col() const { return stream_col_; }
+  [[nodiscard]] std::uint8_t screen_rows() const { return screen_rows_; }
+  [[nodiscard]] CursorShape saved_cursor_shape() const { return saved_cursor_shape_; }
+
+private:
+  [[nodiscard]] bool line_full() const { return cursor_col_ == width_ + 1; }
+  void begin_screen_output();
+  void end_screen_output();
+  void put_on_screen(std::string_view item);
+  void put_redirected(std::string_view item);
+  void write_stream_byte(std::uint8_t byte);
+  void put_screen_byte(std::uint8_t byte);
+  void put_glyph(std::uint8_t byte);
+  void new_line();
+  void scroll_window();
+  void move_right();
+  void move_left();
+
+  Dos& dos_;
+  Screen& screen_;
+  PrintTarget* target_ = this;
+
+  bool redirected_ = false;
+  std::uint8_t width_ = 80;
+  std::uint8_t screen_rows_ = 25;
+  std::uint8_t window_top_ = 1;
+  std::uint8_t window_bottom_ = 24;
+  std::uint8_t cursor_row_ = 1;
+  std::uint8_t cursor_col_ = 1;
+  std::uint8_t stream_col_ = 1;
+  std::uint8_t attribute_ = 7;
+  std::uint8_t page_ = 0;
+  bool started_ = false;
+  bool hide_pending_ = false;
+  bool scroll_at_start_ = false;
+  bool reset_mode_at_start_ = false;
+  CursorShape saved_cursor_shape_{};
+};
+
+} // namespace varlosk

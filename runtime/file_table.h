@@ -1,0 +1,70 @@
+#pragma once
+
+// The open files under their numbers 1 to 255, in order of opening.
+
+#include "platform/dos.h"
+#include "runtime/open_file.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace varlosk {
+
+class RunContext;
+
+class FileTable {
+public:
+  FileTable(RunContext& run, std::size_t record_memory)
+      : run_(run), record_memory_(record_memory) {}
+
+  // Opens `name` as file `number`; returns only when the file is open and in the table.
+  void open_file(std::string_view name, std::int16_t number, std::int16_t record_length,
+                 FileMode mode);
+  // The file under `number`, or none (also for a number outside 1 to 255).
+  [[nodiscard]] OpenFile* find(int number) const;
+  // Releases the record and frees its number.
+  void remove(OpenFile& file);
+
+  [[nodiscard]] bool empty() const { return files_.empty(); }
+  [[nodiscard]] std::size_t size() const { return files_.size(); }
+  // The first file in order of opening; the table must not be empty.
+  [[nodiscard]] OpenFile& first() const { return *files_.front(); }
+  [[nodiscard]] auto begin() const { return files_.begin(); }
+  [[nodiscard]] auto end() const { return files_.end(); }
+
+  // The file of the read or print operation in progress.
+  OpenFile* selected = nullptr;
+  // The close in progress, for finish_interrupted_close.
+  OpenFile* closing_file = nullptr;
+  std::optional<DosHandle> closing_handle;
+
+private:
+  void open_device(std::string_view name, DeviceKind kind, std::uint8_t number, FileMode mode);
+  void open_disk(std::string_view canonical_name, std::uint8_t number, std::int16_t record_length,
+                 FileMode mode);
+  DosHandle open_or_create_for_output(std::string_view canonical_name);
+  void refuse_second_name(std::string_view canonical_name) const;
+  std::unique_ptr<OpenFile> allocate(FileMode mode, std::uint16_t buffer_size,
+                                     std::size_t name_length, DosHandle handle_to_close);
+  void close_bare_handle(DosHandle handle);
+  void enter(std::unique_ptr<OpenFile> file);
+  [[nodiscard]] std::uint16_t access_denied_error() const;
+
+  RunContext& run_;
+  std::size_t record_memory_;
+  std::size_t record_memory_used_ = 0;
+  std::vector<std::unique_ptr<OpenFile>> files_;
+  std::array<OpenFile*, 256> by_number_{};
+};
+
+// Closes every open file in order of opening, output files written out first.
+void close_all(RunContext& run);
+// Finishes a DOS close that a critical error cut short.
+void finish_interrupted_close(RunContext& run);
+
+} // namespace varlosk

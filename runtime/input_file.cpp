@@ -1,0 +1,185 @@
+#include "runtime/device_ops.h"
+#include "runtime/file_io.h"
+#include "runtime/line_builder.h"
+#include "runtime/run_context.h"
+#include "runtime/run_error.h"
+
+#include <span>
+
+namespace varlosk {
+namespace {
+
+constexpr std::uint8_t nul = 0;
+constexpr std::uint8_t line_feed = 10;
+constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t ctrl_z = 26;
+
+// Bytes that the line reader must look at one by one.
+constexpr bool is_special(std::uint8_t byte) {
+  return byte == nul || byte == line_feed || byte == carriage_return || byte == ctrl_z;
+}
+
+// Takes the ordinary bytes that stand in a disk file's buffer in one piece.
+void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
+  if (file.char_device || !file.more_data) {
+    return;
+  }
+  const std::uint8_t* bytes = file.buffer.get();
+  std::uint16_t end = file.position;
+  while (end < file.count && !is_special(bytes[end])) {
+    ++end;
+  }
+  line.append(bytes + file.position, end - file.position);
+  file.position = end;
+}
+
+class Selection {
+public:
+  Selection(FileTable& files, OpenFile& file) : files_(files) { files_.selected = &file; }
+  ~Selection() { files_.selected = nullptr; }
+  Selection(const Selection&) = delete;
+  Selection& operator=(const Selection&) = delete;
+
+private:
+  FileTable& files_;
+};
+
+std::uint16_t read_error(const InputFile& file) {
+  if (file.char_device) {
+    return error::device_io_error;
+  }
+  if (file.run.state.dos3_or_later()) {
+    const std::uint16_t extended = file.run.dos.extended_error();
+    if (extended == extended_error::sharing_violation ||
+        extended == extended_error::lock_violation) {
+      return error::permission_denied;
+    }
+  }
+  return error::path_file_access_error;
+}
+
+} // namespace
+
+void fill_buffer(InputFile& file) {
+  const DosAnswer answer =
+      file.run.dos.read(file.handle, std::span(file.buffer.get(), file.buffer_size));
+  if (!answer.ok()) {
+    raise_error(read_error(file));
+  }
+  if (answer.value == 0) {
+    file.more_data = false;
+    return;
+  }
+  file.count = std::min(answer.value, file.buffer_size);
+  file.position = 0;
+}
+
+std::optional<std::uint8_t> next_char(InputFile& file) {
+  if (!file.more_data) {
+    return std::nullopt;
+  }
+  if (file.position == file.count) {
+    fill_buffer(file);
+    if (!file.more_data) {
+      return std::nullopt;
+    }
+  }
+  const std::uint8_t byte = file.buffer[file.position++];
+  if (file.char_device) {
+    return byte;
+  }
+  if (byte == ctrl_z) {
+    // The document ends for good before its Ctrl-Z.
+    --file.position;
+    file.more_data = false;
+    return std::nullopt;
+  }
+  return byte;
+}
+
+void unread_char(InputFile& file) {
+  --file.position;
+}
+
+SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
+  OpenFile* open = run.files.find(number);
+  if (open == nullptr) {
+    raise_error(error::bad_file_name_or_number);
+  }
+  if (open->mode != FileMode::input) {
+    raise_error(error::input_past_end);
+  }
+  auto& file = static_cast<InputFile&>(*open);
+  const Selection selection(run.files, file);
+  const DeviceOps& device = device_ops(file.device);
+
+  auto next = device.read_byte(file);
+  if (!next) {
+    raise_error(error::input_past_end);
+  }
+  LineBuilder line(run.strings);
+  std::uint8_t byte = *next;
+  for (;;) {
+    if (byte == carriage_return) {
+      // A disk name (a file, or a device behind it) looks ahead for the LF of CR LF; the
+      // keyboard ends the line at once.
+      if (file.device == DeviceKind::disk) {
+        const auto after = device.read_byte(file);
+        if (after && *after != line_feed) {
+          device.step_back(file);
+        }
+      }
+      break;
+    }
+    if (byte == line_feed) {
+      // An LF is part of the line, and so is a CR right after it.
+      line.append(line_feed);
+      do {
+        next = device.read_byte(file);
+        if (!next) {
+          return line.finish();
+        }
+        if (*next == line_feed) {
+          line.append(line_feed);
+        }
+      } while (*next == line_feed);
+      byte = *next;
+    }
+    if (byte != nul) {
+      line.append(byte);
+    }
+    take_ordinary_bytes(file, line);
+    next = device.read_byte(file);
+    if (!next) {
+      break;
+    }
+    byte = *next;
+  }
+  return line.finish();
+}
+
+bool InputFile::at_end(RunContext& run, std::int16_t number) {
+  OpenFile* open = run.files.find(number);
+  if (open == nullptr) {
+    raise_error(error::bad_file_name_or_number);
+  }
+  if (open->mode != FileMode::input) {
+    raise_error(error::bad_file_mode);
+  }
+  auto& file = static_cast<InputFile&>(*open);
+  return device_ops(file.device).at_end(file);
+}
+
+void InputFile::close(InputFile& file) {
+  FileTable& files = file.run.files;
+  // Recorded for the whole close, so that a critical error inside it still releases it.
+  files.closing_file = &file;
+  if (!close_handle(file)) {
+    const std::uint16_t refusal = write_error(file);
+    files.remove(file);
+    raise_error(refusal);
+  }
+  files.remove(file);
+}
+
+} // namespace varlosk

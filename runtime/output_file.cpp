@@ -1,0 +1,199 @@
+#include "runtime/device_ops.h"
+#include "runtime/file_io.h"
+#include "runtime/run_context.h"
+#include "runtime/run_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+
+namespace varlosk {
+namespace {
+
+constexpr std::uint8_t line_feed = 10;
+constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t ctrl_z = 26;
+
+// The column after `bytes`: printable bytes since the last CR, counted in 8 bits.
+std::uint8_t column_after(std::uint8_t column, const std::uint8_t* bytes, std::size_t count) {
+  const std::uint8_t* start = bytes;
+  for (std::size_t i = count; i > 0; --i) {
+    if (bytes[i - 1] == carriage_return) {
+      start = bytes + i;
+      column = 0;
+      break;
+    }
+  }
+  unsigned printable = 0;
+  for (const std::uint8_t* byte = start; byte != bytes + count; ++byte) {
+    printable += *byte >= 32 ? 1U : 0U;
+  }
+  return static_cast<std::uint8_t>(column + printable);
+}
+
+} // namespace
+
+std::uint16_t write_error(const OpenFile& file) {
+  if (file.char_device) {
+    return error::device_io_error;
+  }
+  if (file.run.state.dos3_or_later()) {
+    const std::uint16_t extended = file.run.dos.extended_error();
+    if (extended == extended_error::sharing_violation ||
+        extended == extended_error::lock_violation) {
+      return error::permission_denied;
+    }
+  }
+  return error::path_file_access_error;
+}
+
+bool close_handle(OpenFile& file) {
+  FileTable& files = file.run.files;
+  files.closing_file = &file;
+  const bool closed = file.run.dos.close(file.handle).ok();
+  files.closing_file = nullptr;
+  return closed;
+}
+
+void write_block(OutputFile& file, std::uint16_t count, Closing closing) {
+  RunContext& run = file.run;
+  const DosAnswer answer = run.dos.write(file.handle, std::span(file.buffer.get(), count));
+  if (!answer.ok()) {
+    const std::uint16_t refusal = write_error(file);
+    if (closing == Closing::yes) {
+      (void)close_handle(file);
+      run.files.remove(file);
+    }
+    raise_error(refusal);
+  }
+  if (answer.value < count) {
+    // What DOS took stays in the file; the rest of the buffer is lost with the record.
+    const bool char_device = file.char_device;
+    (void)close_handle(file);
+    run.files.remove(file);
+    raise_error(char_device ? error::device_io_error : error::disk_full);
+  }
+}
+
+void flush(OutputFile& file, Closing closing) {
+  if (file.truncate_pending) {
+    // The file position is still at the start, so this cuts the old contents.
+    file.truncate_pending = false;
+    write_block(file, 0, closing);
+  }
+  if (file.position > 0) {
+    write_block(file, file.position, closing);
+    file.position = 0;
+  }
+}
+
+void put_byte(OutputFile& file, std::uint8_t byte) {
+  if (file.char_device && byte == ctrl_z) {
+    return;
+  }
+  if (file.position == file.buffer_size) {
+    flush(file);
+  }
+  file.buffer[file.position++] = byte;
+  file.OpenFile::column = column_after(file.OpenFile::column, &byte, 1);
+}
+
+std::uint8_t OutputFile::column() {
+  return device_ops(device).column(*this);
+}
+
+std::uint8_t OutputFile::width() {
+  return device_ops(device).width(*this);
+}
+
+void OutputFile::put_string(std::string_view item) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(item.data());
+  std::size_t left = item.size();
+  if (device != DeviceKind::disk || char_device) {
+    const DeviceOps& ops = device_ops(device);
+    for (std::size_t i = 0; i < left; ++i) {
+      ops.write_byte(*this, bytes[i]);
+    }
+    return;
+  }
+  // A disk file takes the item in pieces that fill its buffer; a full buffer goes to DOS
+  // only when the next byte arrives.
+  while (left > 0) {
+    if (position == buffer_size) {
+      flush(*this);
+    }
+    const std::size_t taken = std::min<std::size_t>(left, buffer_size - position);
+    std::memcpy(buffer.get() + position, bytes, taken);
+    position = static_cast<std::uint16_t>(position + taken);
+    OpenFile::column = column_after(OpenFile::column, bytes, taken);
+    bytes += taken;
+    left -= taken;
+  }
+}
+
+void OutputFile::line_end() {
+  const DeviceOps& ops = device_ops(device);
+  ops.write_byte(*this, carriage_return);
+  ops.write_byte(*this, line_feed);
+}
+
+void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_view text) {
+  OpenFile* open = run.files.find(number);
+  if (open == nullptr) {
+    raise_error(error::bad_file_name_or_number);
+  }
+  if (open->mode != FileMode::output) {
+    raise_error(error::bad_file_mode);
+  }
+  auto& file = static_cast<OutputFile&>(*open);
+  run.files.selected = &file;
+  run.console.select_target(file);
+  run.console.print_line(text);
+  if (file.char_device) {
+    flush(file);
+  }
+  run.files.selected = nullptr;
+}
+
+void OutputFile::close(OutputFile& file) {
+  FileTable& files = file.run.files;
+  // Recorded for the whole close, so that a critical error inside it still releases it.
+  files.closing_file = &file;
+  if (!file.char_device) {
+    flush(file, Closing::yes);
+  }
+  if (!close_handle(file)) {
+    const std::uint16_t refusal = write_error(file);
+    files.remove(file);
+    raise_error(refusal);
+  }
+  files.remove(file);
+}
+
+void close_all(RunContext& run) {
+  FileTable& files = run.files;
+  while (!files.empty()) {
+    OpenFile& file = files.first();
+    device_ops(file.device).close(file);
+  }
+  files.selected = nullptr;
+  run.console.select_console();
+}
+
+void finish_interrupted_close(RunContext& run) {
+  FileTable& files = run.files;
+  // Taken before closing, so that a failure of this close cannot bring it back here.
+  const auto handle = std::exchange(files.closing_handle, std::nullopt);
+  OpenFile* file = std::exchange(files.closing_file, nullptr);
+  if (handle) {
+    (void)run.dos.close(*handle);
+  } else if (file != nullptr) {
+    if (file->device == DeviceKind::disk) {
+      (void)run.dos.close(file->handle);
+    }
+    files.remove(*file);
+  }
+}
+
+} // namespace varlosk

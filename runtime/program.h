@@ -1,0 +1,41 @@
+#pragma once
+
+// The run's entry and its two ends.
+
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "runtime/run_context.h"
+#include "runtime/run_error.h"
+
+#include <cstdint>
+#include <source_location>
+
+namespace varlosk {
+
+using MainProcedure = void (*)(RunContext& run);
+
+// Exit statuses besides 0 and an error's number.
+inline constexpr int startup_failure_status = 1;
+
+// Starts the run and enters `main`; returns the exit status once the run has finished.
+int start_program(Dos& dos, Screen& screen, MainProcedure main, RunSettings settings = {});
+
+// The normal end, as the main procedure's last step.
+[[noreturn]] void end_program(RunContext& run);
+
+// The closing key prompt.
+void key_wait(RunContext& run);
+
+// Writes the report of `error` to standard output through DOS.
+void write_report(RunContext& run, RunError error);
+
+// The report's offset for a call site of the main procedure: fixed for each site and
+// different between sites.
+[[nodiscard]] constexpr std::uint16_t call_site_offset(const std::source_location& site) {
+  return static_cast<std::uint16_t>((site.line() << 4) | (site.column() & 0x0F));
+}
+
+// The critical-error condition's error number.
+[[nodiscard]] std::uint16_t critical_error_code(const CriticalError& error, bool sharing_noted);
+
+} // namespace varlosk

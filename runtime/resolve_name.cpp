@@ -1,0 +1,227 @@
+#include "runtime/resolve_name.h"
+
+#include "runtime/run_error.h"
+
+#include <array>
+#include <cstdint>
+
+namespace varlosk {
+namespace {
+
+struct DeviceName {
+  std::string_view letters;
+  DeviceKind kind;
+};
+
+constexpr std::array device_names{
+    DeviceName{"KYBD", DeviceKind::keyboard}, DeviceName{"SCRN", DeviceKind::screen},
+    DeviceName{"CONS", DeviceKind::console},  DeviceName{"COM1", DeviceKind::serial1},
+    DeviceName{"COM2", DeviceKind::serial2},  DeviceName{"LPT1", DeviceKind::printer1},
+    DeviceName{"LPT2", DeviceKind::printer2}, DeviceName{"LPT3", DeviceKind::printer3},
+    DeviceName{"PIPE", DeviceKind::pipe},
+};
+
+constexpr char to_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+constexpr bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+constexpr bool is_forbidden(char c) {
+  const auto code = static_cast<std::uint8_t>(c);
+  if (code < 32) {
+    return true;
+  }
+  switch (c) {
+  case '"':
+  case '+':
+  case ',':
+  case ':':
+  case ';':
+  case '<':
+  case '=':
+  case '>':
+  case '[':
+  case ']':
+  case '|':
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Builds a canonical name one character at a time, component by component.
+class CanonicalName {
+public:
+  explicit CanonicalName(std::string start) : text_(std::move(start)) {
+    component_start_ = text_.size();
+  }
+
+  void take(char typed) {
+    const char c = to_upper(typed);
+    append(c);
+    if (is_forbidden(c)) {
+      raise_error(error::bad_file_name);
+    }
+    if (is_separator(c)) {
+      end_component();
+      return;
+    }
+    if (c == '*' || c == '?') {
+      wildcard_ = true;
+    }
+    switch (state_) {
+    case State::empty:
+      state_ = c == '.' ? State::dot : State::name_part;
+      name_length_ = c == '.' ? 0 : 1;
+      break;
+    case State::dot:
+      // No name begins with a dot; only "." and ".." do.
+      if (c != '.') {
+        raise_error(error::bad_file_name);
+      }
+      state_ = State::dot_dot;
+      break;
+    case State::dot_dot:
+      raise_error(error::bad_file_name);
+    case State::name_part:
+      if (c == '.') {
+        state_ = State::extension;
+        extension_length_ = 0;
+      } else if (name_length_ == 8) {
+        // The ninth character begins the extension.
+        text_.back() = '.';
+        append(c);
+        state_ = State::extension;
+        extension_length_ = 1;
+      } else {
+        ++name_length_;
+      }
+      break;
+    case State::extension:
+      if (c == '.') {
+        raise_error(error::bad_file_name);
+      }
+      if (extension_length_ == 3) {
+        text_.pop_back();
+      } else {
+        ++extension_length_;
+      }
+      break;
+    }
+  }
+
+  ResolvedName finish() {
+    if (state_ == State::dot || state_ == State::dot_dot) {
+      drop_dot_component();
+    }
+    // A deep current directory can make the name too long without a typed character.
+    if (text_.size() > longest_canonical_name) {
+      raise_error(error::bad_file_name);
+    }
+    return {DeviceKind::disk, std::move(text_), wildcard_};
+  }
+
+private:
+  enum class State : std::uint8_t { empty, dot, dot_dot, name_part, extension };
+
+  void append(char c) {
+    text_.push_back(c);
+    if (text_.size() > longest_canonical_name) {
+      raise_error(error::bad_file_name);
+    }
+  }
+
+  void end_component() {
+    if (state_ == State::dot || state_ == State::dot_dot) {
+      text_.pop_back();
+      drop_dot_component();
+    }
+    component_start_ = text_.size();
+    state_ = State::empty;
+    name_length_ = 0;
+    extension_length_ = 0;
+    wildcard_ = false;
+  }
+
+  // Removes a "." or ".." component (without a following separator), and for ".." the
+  // component before it, leaving the separator in front as the last character.
+  void drop_dot_component() {
+    const bool parent = state_ == State::dot_dot;
+    text_.resize(component_start_);
+    if (!parent) {
+      return;
+    }
+    // text_ ends with the separator in front of ".."; the root's separator follows "X:".
+    const std::size_t separator = text_.size() - 1;
+    if (separator <= 2) {
+      raise_error(error::bad_file_name);
+    }
+    std::size_t previous = separator - 1;
+    while (!is_separator(text_[previous])) {
+      --previous;
+    }
+    text_.resize(previous + 1);
+    component_start_ = text_.size();
+  }
+
+  std::string text_;
+  std::size_t component_start_ = 0;
+  State state_ = State::empty;
+  int name_length_ = 0;
+  int extension_length_ = 0;
+  bool wildcard_ = false;
+};
+
+} // namespace
+
+std::optional<DeviceKind> device_name_kind(std::string_view name) {
+  if (name.size() < 5 || name[4] != ':') {
+    return std::nullopt;
+  }
+  for (const auto& device : device_names) {
+    bool equal = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      equal = equal && to_upper(name[i]) == device.letters[i];
+    }
+    if (equal) {
+      return device.kind;
+    }
+  }
+  return std::nullopt;
+}
+
+ResolvedName resolve_name(std::string_view name, Dos& dos) {
+  if (const auto kind = device_name_kind(name)) {
+    return {*kind, std::string(name), false};
+  }
+  std::string start;
+  std::size_t next = 0;
+  if (name.size() >= 2 && name[1] == ':') {
+    start = {to_upper(name[0]), ':'};
+    next = 2;
+  } else {
+    start = {static_cast<char>('A' + dos.current_drive()), ':'};
+  }
+  if (next == name.size() || !is_separator(name[next])) {
+    const auto drive = static_cast<std::uint8_t>(static_cast<std::uint8_t>(start[0]) - 64);
+    const auto directory = dos.current_directory(drive);
+    if (!directory) {
+      raise_error(error::device_unavailable);
+    }
+    start += '\\';
+    start += *directory;
+    if (start.back() != '\\') {
+      start += '\\';
+    }
+  }
+  CanonicalName canonical(std::move(start));
+  for (; next < name.size(); ++next) {
+    canonical.take(name[next]);
+  }
+  return canonical.finish();
+}
+
+} // namespace varlosk

@@ -1,0 +1,105 @@
+#include "runtime/program.h"
+#include "runtime/run_error.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace varlosk {
+namespace {
+
+// Thrown by end_program; start_program finishes the run when it arrives.
+struct ProgramEnd {};
+
+// The segment of the main procedure's code: where the host loaded it, so the same for
+// every report of one run.
+std::uint16_t code_segment(MainProcedure main) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(main) >> 4);
+}
+
+void register_file_hooks(RunContext& run) {
+  run.state.shutdown_hook = [&run] { close_all(run); };
+  run.state.interrupted_close_hook = [&run] { finish_interrupted_close(run); };
+}
+
+// Closes the files, prompts after an error on the console, and puts back what start-up
+// took over. A RunError raised here is reported and finishing starts again.
+void finish_run(RunContext& run) {
+  if (run.state.shutdown_hook) {
+    run.state.shutdown_hook();
+  }
+  if (run.state.current_error != 0 && !run.console.redirected() && !run.state.input_redirected) {
+    key_wait(run);
+  }
+  run.console.finish();
+  run.dos.set_ctrl_c_checking(run.state.saved_ctrl_c_checking);
+  run.dos.put_back_vectors();
+}
+
+int exit_status(const RunState& state) {
+  if (state.current_error == error::startup_failure) {
+    return startup_failure_status;
+  }
+  return state.current_error;
+}
+
+// Runs the main procedure and every end that follows it.
+int run_to_the_end(RunContext& run, MainProcedure main) {
+  std::optional<RunError> pending;
+  try {
+    main(run);
+  } catch (const RunError& raised) {
+    pending = raised;
+  } catch (const ProgramEnd&) {
+  }
+  for (;;) {
+    if (pending) {
+      run.state.current_error = pending->code;
+      write_report(run, *pending);
+    }
+    try {
+      finish_run(run);
+      return exit_status(run.state);
+    } catch (const RunError& raised) {
+      pending = raised;
+    }
+  }
+}
+
+int fail_start_up(RunContext& run) {
+  run.state.current_error = error::startup_failure;
+  write_report(run, RunError{error::startup_failure});
+  if (run.state.shutdown_hook) {
+    run.state.shutdown_hook();
+  }
+  return startup_failure_status;
+}
+
+} // namespace
+
+int start_program(Dos& dos, Screen& screen, MainProcedure main, RunSettings settings) {
+  RunContext run(dos, screen, settings);
+  run.state.location_segment = code_segment(main);
+  run.state.dos_version = dos.version();
+  const DosVersion version = run.state.dos_version;
+  if (version.major < 2) {
+    // DOS 1 ends the program at once, without a word.
+    return startup_failure_status;
+  }
+  register_file_hooks(run);
+  if (version.major == 2 && version.minor < 10) {
+    return fail_start_up(run);
+  }
+  dos.take_over_vectors(run);
+  run.console.start();
+  run.state.input_redirected = is_redirected_device(dos.device_information(standard_input));
+  run.state.saved_ctrl_c_checking = dos.ctrl_c_checking();
+  dos.set_ctrl_c_checking(false);
+  return run_to_the_end(run, main);
+}
+
+void end_program(RunContext& run) {
+  run.state.current_error = 0;
+  throw ProgramEnd{};
+}
+
+} // namespace varlosk

@@ -1,0 +1,54 @@
+#include "runtime/string_space.h"
+
+#include "runtime/run_error.h"
+
+#include <utility>
+
+namespace varlosk {
+
+void StringSpace::charge(std::size_t length) {
+  if (length > longest_string) {
+    raise_error(error::illegal_function_call);
+  }
+  if (length > capacity_ - used_) {
+    raise_error(error::out_of_string_space);
+  }
+  used_ += length;
+}
+
+SpaceString::SpaceString(StringSpace& space, std::string_view text) {
+  space.charge(text.size());
+  space_ = &space;
+  text_.assign(text);
+}
+
+SpaceString SpaceString::adopt(StringSpace& space, std::string&& text) {
+  SpaceString adopted;
+  adopted.space_ = &space;
+  adopted.text_ = std::move(text);
+  return adopted;
+}
+
+SpaceString::SpaceString(SpaceString&& other) noexcept
+    : space_(std::exchange(other.space_, nullptr)), text_(std::move(other.text_)) {
+  other.text_.clear();
+}
+
+SpaceString& SpaceString::operator=(SpaceString&& other) noexcept {
+  if (this != &other) {
+    release();
+    space_ = std::exchange(other.space_, nullptr);
+    text_ = std::move(other.text_);
+    other.text_.clear();
+  }
+  return *this;
+}
+
+void SpaceString::release() noexcept {
+  if (space_ != nullptr) {
+    space_->release(text_.size());
+    space_ = nullptr;
+  }
+}
+
+} // namespace varlosk

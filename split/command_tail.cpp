@@ -1,0 +1,21 @@
+#include "split/command_tail.h"
+
+#include <string>
+
+namespace varlosk {
+
+SpaceString command_tail(RunContext& run) {
+  const std::string tail = run.dos.command_tail();
+  std::size_t next = 0;
+  while (next < tail.size() && tail[next] == ' ') {
+    ++next;
+  }
+  std::string text;
+  for (; next < tail.size() && tail[next] != '\r' && tail[next] != '\0'; ++next) {
+    const char c = tail[next];
+    text.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  }
+  return SpaceString(run.strings, text);
+}
+
+} // namespace varlosk

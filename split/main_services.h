@@ -1,0 +1,50 @@
+#pragma once
+
+// The services as the main procedure calls them. Each call through `services(run)` marks
+// its call site, so that a report raised anywhere beneath it (a nested service, the
+// critical-error handler, the closing after it) names the main procedure's call.
+
+#include "runtime/open_file.h"
+#include "runtime/program.h"
+#include "runtime/run_context.h"
+#include "runtime/string_space.h"
+#include "split/command_tail.h"
+
+#include <source_location>
+#include <string_view>
+
+namespace varlosk {
+
+class MainServices {
+public:
+  explicit MainServices(RunContext& run) : run_(run) {}
+
+  SpaceString command_tail() { return varlosk::command_tail(run_); }
+  // The first `count` characters of `text`, as a new string.
+  SpaceString left(std::string_view text, std::size_t count) {
+    return SpaceString(run_.strings, text.substr(0, count));
+  }
+  void open_file(std::string_view name, std::int16_t number, FileMode mode) {
+    run_.files.open_file(name, number, -1, mode);
+  }
+  void print_item(std::string_view item) { run_.console.print_item(item); }
+  void print_line(std::string_view item) { run_.console.print_line(item); }
+  SpaceString read_line(std::int16_t number) { return InputFile::read_line(run_, number); }
+  bool at_end(std::int16_t number) { return InputFile::at_end(run_, number); }
+  void write_line(std::int16_t number, std::string_view text) {
+    OutputFile::write_line(run_, number, text);
+  }
+  void close_all() { varlosk::close_all(run_); }
+  [[noreturn]] void end_program() { varlosk::end_program(run_); }
+
+private:
+  RunContext& run_;
+};
+
+inline MainServices services(RunContext& run,
+                             std::source_location site = std::source_location::current()) {
+  run.state.location_offset = call_site_offset(site);
+  return MainServices(run);
+}
+
+} // namespace varlosk

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The man page renders without a warning, carries the project's version, and names every
+# report the program can print, with its number, and every exit status.
+# Usage: man_page.sh <docs/varlosk.1> <the page as built> <project version>
+set -euo pipefail
+source_page=$1
+built_page=$2
+version=$3
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+for page in "$source_page" "$built_page"; do
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" >"$tmp/rendered" 2>"$tmp/warnings" ||
+    fail "man could not render $page"
+  [ -s "$tmp/warnings" ] && fail "man warns about $page: $(cat "$tmp/warnings")"
+  groff -man -ww -z "$page" 2>"$tmp/warnings" || fail "groff could not read $page"
+  [ -s "$tmp/warnings" ] && fail "groff warns about $page: $(cat "$tmp/warnings")"
+done
+
+# Everything below is about the page as users get it, rendered wide enough that no paragraph
+# is broken or hyphenated.
+MANWIDTH=2000 LC_ALL=C.UTF-8 man -l "$built_page" 2>/dev/null | sed 's/^ *//; s/ *$//' >"$tmp/page"
+has_line() { grep -qxF -- "$1" "$tmp/page"; }
+
+grep -qF '@' "$built_page" && fail "the built page still holds a placeholder: $(grep -F '@' "$built_page")"
+grep -qE "^Varlosk $version +[0-9]{4}-[0-9]{2}-[0-9]{2} +VARLOSK\(1\)$" "$tmp/page" ||
+  fail "the footer does not name version $version: $(tail -n 1 "$tmp/page")"
+
+for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS "DIFFERENCES FROM DOS" \
+  EXAMPLES "SEE ALSO"; do
+  has_line "$section" || fail "no section $section"
+done
+has_line "varlosk document" || fail "the synopsis is not \"varlosk document\""
+has_line "pr(1), lp(1)" || fail "SEE ALSO does not name pr(1) and lp(1)"
+
+# Every numbered error the program can report: each is a tag line "text (number)".
+while IFS=: read -r number text; do
+  has_line "$text ($number)" || fail "DIAGNOSTICS has no entry \"$text ($number)\""
+done <<'ERRORS'
+5:Illegal function call
+7:Out of memory
+14:Out of string space
+24:Device timeout
+25:Device fault
+27:Out of paper
+52:Bad file name or number
+53:File not found
+54:Bad file mode
+55:File already open
+57:Device I/O error
+61:Disk full
+62:Input past end of file
+64:Bad file name
+67:Too many files
+68:Device unavailable
+70:Permission denied
+71:Disk not ready
+72:Disk-media error
+75:Path/File access error
+76:Path not found
+ERRORS
+
+has_line "text in module VARLOSK  at address ssss:oooo" ||
+  fail "the report's form (two blanks before \"at\") is not shown"
+has_line "Hit any key to return to system" || fail "the key prompt is not shown"
+for text in "Requires DOS 2.10 or later" "Unprintable error"; do
+  grep -qF "$text" "$tmp/page" || fail "\"$text\" is not named"
+done
+
+# Exit statuses: the tags of the EXIT STATUS section.
+sed -n '/^EXIT STATUS$/,/^DIAGNOSTICS$/p' "$tmp/page" >"$tmp/exit_status"
+for tag in 0 "5 to 76" 1; do
+  grep -qE "^$tag( |\$)" "$tmp/exit_status" || fail "EXIT STATUS has no entry $tag"
+done
+grep -qF "62 after Input past end of file" "$tmp/exit_status" ||
+  fail "EXIT STATUS does not say that error 62 exits with 62"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "the man page renders cleanly and documents every report and exit status"

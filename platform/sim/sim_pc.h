@@ -52,12 +52,12 @@ const char* function_name(DosFunction function);
 struct DosCall {
   DosFunction function{};
   DosHandle handle = 0; // calls on a handle
-  std::string name;     // open, create, is_same_file: the name as passed
+  std::string name{};   // open, create, is_same_file: the name as passed
   // read and write: bytes asked for; open: the access code; create: the attributes;
   // set_device_information: the word; set_ctrl_c_checking: 1 or 0; current_directory:
   // the drive; direct_console_output: the byte.
   std::size_t count = 0;
-  DosAnswer answer;      // what DOS answered; a call abandoned by a critical error keeps 0/0
+  DosAnswer answer{};    // what DOS answered; a call abandoned by a critical error keeps 0/0
   bool critical = false; // a critical error was raised inside this call
 };
 
@@ -66,13 +66,13 @@ struct Fault {
   enum class Kind : std::uint8_t { error, critical, short_write };
 
   DosFunction function{};
-  int nth = 1;                     // counted over the matching calls only, from 1
-  std::optional<DosHandle> handle; // match only calls on this handle
-  std::optional<std::string> name; // match only calls with this exact name
+  int nth = 1;                       // counted over the matching calls only, from 1
+  std::optional<DosHandle> handle{}; // match only calls on this handle
+  std::optional<std::string> name{}; // match only calls with this exact name
   Kind kind = Kind::error;
   std::uint16_t error = 0;     // error: the DOS error code answered
   std::uint16_t extended = 0;  // error and critical: what 59h reports afterwards
-  CriticalError critical;      // critical: what the handler receives
+  CriticalError critical{};    // critical: what the handler receives
   std::size_t bytes_taken = 0; // short_write: bytes DOS takes before the disk is full
 };
 
@@ -285,6 +285,9 @@ private:
 
 // One simulated PC, ready for a run.
 struct SimPc {
+  SimPc() = default;
+  SimPc(std::uint8_t columns, std::uint8_t rows) : screen(columns, rows) {}
+
   SimFileSystem files;
   SimScreen screen;
   SimDos dos{files, screen};

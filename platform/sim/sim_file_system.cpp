@@ -229,8 +229,8 @@ SimFileSystem::Location SimFileSystem::locate(std::string_view name) const {
   std::shared_ptr<Node> directory = root->second;
   for (std::size_t index = 0; index + 1 < path.size(); ++index) {
     const std::string& component = path[index];
-    // A wildcard in a directory component matches no directory.
-    if (component.empty() || dos_path::has_wildcard(component)) {
+    // Names are looked up as they stand, so a wildcard matches no directory.
+    if (component.empty()) {
       location.error = dos_error::path_not_found;
       return location;
     }

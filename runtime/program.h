@@ -8,17 +8,23 @@
 #include "runtime/run_error.h"
 
 #include <cstdint>
+#include <functional>
 #include <source_location>
 
 namespace varlosk {
 
-using MainProcedure = void (*)(RunContext& run);
+using MainProcedure = std::function<void(RunContext& run)>;
 
 // Exit statuses besides 0 and an error's number.
 inline constexpr int startup_failure_status = 1;
 
 // Starts the run and enters `main`; returns the exit status once the run has finished.
-int start_program(Dos& dos, Screen& screen, MainProcedure main, RunSettings settings = {});
+// `code_segment` is the segment that reports give as the location of `main`'s code.
+int start_program(Dos& dos, Screen& screen, const MainProcedure& main, std::uint16_t code_segment,
+                  RunSettings settings = {});
+// The same for a main procedure whose code segment is where the host loaded it.
+int start_program(Dos& dos, Screen& screen, void (*main)(RunContext& run),
+                  RunSettings settings = {});
 
 // The normal end, as the main procedure's last step.
 [[noreturn]] void end_program(RunContext& run);

@@ -10,12 +10,6 @@ namespace {
 // Thrown by end_program; start_program finishes the run when it arrives.
 struct ProgramEnd {};
 
-// The segment of the main procedure's code: where the host loaded it, so the same for
-// every report of one run.
-std::uint16_t code_segment(MainProcedure main) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(main) >> 4);
-}
-
 void register_file_hooks(RunContext& run) {
   run.state.shutdown_hook = [&run] { close_all(run); };
   run.state.interrupted_close_hook = [&run] { finish_interrupted_close(run); };
@@ -43,7 +37,7 @@ int exit_status(const RunState& state) {
 }
 
 // Runs the main procedure and every end that follows it.
-int run_to_the_end(RunContext& run, MainProcedure main) {
+int run_to_the_end(RunContext& run, const MainProcedure& main) {
   std::optional<RunError> pending;
   try {
     main(run);
@@ -76,9 +70,17 @@ int fail_start_up(RunContext& run) {
 
 } // namespace
 
-int start_program(Dos& dos, Screen& screen, MainProcedure main, RunSettings settings) {
+// The segment of the main procedure's code is where the host loaded it, so the same for
+// every report of one run and different between runs where addresses are randomised.
+int start_program(Dos& dos, Screen& screen, void (*main)(RunContext& run), RunSettings settings) {
+  const auto segment = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(main) >> 4);
+  return start_program(dos, screen, MainProcedure(main), segment, settings);
+}
+
+int start_program(Dos& dos, Screen& screen, const MainProcedure& main, std::uint16_t code_segment,
+                  RunSettings settings) {
   RunContext run(dos, screen, settings);
-  run.state.location_segment = code_segment(main);
+  run.state.location_segment = code_segment;
   run.state.dos_version = dos.version();
   const DosVersion version = run.state.dos_version;
   if (version.major < 2) {

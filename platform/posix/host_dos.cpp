@@ -1,0 +1,411 @@
+#include "platform/posix/host_dos.h"
+
+#include "platform/posix/host_errors.h"
+#include "platform/posix/host_file_io.h"
+#include "platform/posix/host_lookup.h"
+#include "platform/posix/host_names.h"
+#include "platform/posix/host_retry.h"
+#include "platform/posix/host_signals.h"
+#include "platform/posix/host_terminal_modes.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace varlosk::posix {
+
+namespace {
+
+constexpr std::size_t handle_count = 256;
+constexpr DosHandle first_file_handle = 5;
+constexpr std::uint8_t drive_c = 2;               // 0 is A
+constexpr std::uint8_t drive_c_for_directory = 3; // 1 is A
+constexpr std::uint16_t disk_file_on_c = drive_c;
+constexpr std::uint16_t console_device = 0x80D3;
+constexpr std::uint16_t largest_transfer = 0xFFFF;
+
+bool is_character_device(const struct stat& status) {
+  return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+HostFile::Kind kind_of(const struct stat& status) {
+  return is_character_device(status) ? HostFile::Kind::character_device : HostFile::Kind::disk;
+}
+
+FailedDevice failed_device(const HostFile& file) {
+  return file.kind() == HostFile::Kind::disk ? FailedDevice::disk : FailedDevice::character_device;
+}
+
+FailedDevice failed_device_at(const std::string& path) {
+  struct stat status {};
+  return !path.empty() && stat(path.c_str(), &status) == 0 && is_character_device(status)
+             ? FailedDevice::character_device
+             : FailedDevice::disk;
+}
+
+} // namespace
+
+struct HostDos::State {
+  State(std::vector<std::string> program_arguments, TerminalScreen& terminal_screen)
+      : arguments(std::move(program_arguments)), screen(terminal_screen) {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO}) {
+      struct stat status {};
+      if (fstat(descriptor, &status) == 0) {
+        auto file = std::make_unique<HostFile>();
+        file->attach(descriptor, kind_of(status), HostFile::Writes::immediate,
+                     HostFile::Descriptor::borrowed);
+        files[static_cast<std::size_t>(descriptor)] = std::move(file);
+      }
+    }
+  }
+
+  HostFile* file(DosHandle handle) { return handle < handle_count ? files[handle].get() : nullptr; }
+
+  DosAnswer refuse(std::uint16_t code, std::uint16_t extended) {
+    extended_error = extended;
+    return {code, 0};
+  }
+
+  void deliver_critical_error(std::uint8_t code, FailedDevice device) {
+    extended_error = extended_error_of_critical(code);
+    if (critical_error_handler != nullptr) {
+      (void)critical_error_handler->on_critical_error({drive_c, code, device, 0});
+    }
+  }
+
+  // The answer to a DOS call whose host call failed with `error_number` after
+  // `transferred` bytes. A critical error goes to the handler, which normally abandons
+  // the call; when it returns, the call has done nothing.
+  DosAnswer answer_failure(int error_number, HostOperation operation, FailedDevice device,
+                           std::size_t transferred) {
+    const DosFailure failure = dos_failure_for(error_number, operation);
+    switch (failure.kind) {
+    case DosFailure::Kind::short_transfer:
+      return {0, static_cast<std::uint16_t>(transferred)};
+    case DosFailure::Kind::error:
+      return refuse(failure.code, failure.extended);
+    case DosFailure::Kind::critical:
+      break;
+    }
+    deliver_critical_error(failure.code, device);
+    if (operation == HostOperation::open || operation == HostOperation::create) {
+      return {failed_by_critical_error_handler, 0};
+    }
+    return {0, 0};
+  }
+
+  std::optional<DosHandle> free_handle() const {
+    for (std::size_t handle = first_file_handle; handle < handle_count; ++handle) {
+      if (!files[handle]) {
+        return static_cast<DosHandle>(handle);
+      }
+    }
+    return std::nullopt;
+  }
+
+  DosAnswer open_host_file(std::string_view name, int flags, LastComponent last,
+                           HostOperation operation) {
+    const std::optional<DosHandle> handle = free_handle();
+    if (!handle) {
+      return refuse(dos_error::too_many_open_files, dos_error::too_many_open_files);
+    }
+    const HostLookup lookup = look_up_host_path(name, last);
+    switch (lookup.outcome) {
+    case HostLookup::Outcome::found:
+      break;
+    case HostLookup::Outcome::missing:
+      if (last == LastComponent::must_exist) {
+        return refuse(dos_error::file_not_found, dos_error::file_not_found);
+      }
+      break;
+    case HostLookup::Outcome::path_not_found:
+      return refuse(dos_error::path_not_found, dos_error::path_not_found);
+    case HostLookup::Outcome::failed:
+      return answer_failure(lookup.error_number, operation, FailedDevice::disk, 0);
+    }
+
+    // The block comes first, so that no descriptor is left open when it cannot be had.
+    auto file = std::make_unique<HostFile>();
+    const int descriptor = retry_on_interrupt(
+        [&] { return ::open(lookup.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
+    if (descriptor < 0) {
+      const int error_number = errno;
+      return answer_failure(error_number, operation, failed_device_at(lookup.path), 0);
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) {
+      const int error_number = errno;
+      ::close(descriptor);
+      return answer_failure(error_number, operation, FailedDevice::disk, 0);
+    }
+    if (S_ISDIR(status.st_mode)) {
+      ::close(descriptor);
+      return refuse(dos_error::access_denied, dos_error::access_denied);
+    }
+    const HostFile::Kind kind = kind_of(status);
+    file->attach(descriptor, kind,
+                 kind == HostFile::Kind::disk ? HostFile::Writes::gathered
+                                              : HostFile::Writes::immediate,
+                 HostFile::Descriptor::owned);
+    files[*handle] = std::move(file);
+    return {0, *handle};
+  }
+
+  std::vector<std::string> arguments;
+  TerminalScreen& screen;
+  CriticalErrorHandler* critical_error_handler = nullptr;
+  HostSignals signals;
+  bool ctrl_c_checking = true;
+  bool input_modes_taken = false;
+  std::uint16_t extended_error = 0;
+  std::array<std::unique_ptr<HostFile>, handle_count> files;
+};
+
+HostDos::HostDos(std::vector<std::string> arguments, TerminalScreen& screen)
+    : state_(std::make_unique<State>(std::move(arguments), screen)) {}
+
+HostDos::~HostDos() {
+  State& state = *state_;
+  for (std::size_t handle = handle_count; handle-- > 0;) {
+    if (const std::unique_ptr<HostFile>& file = state.files[handle]) {
+      if (file->raw()) {
+        put_back_modes(file->descriptor());
+      }
+      (void)file->close();
+    }
+  }
+  if (state.input_modes_taken) {
+    put_back_modes(STDIN_FILENO);
+  }
+  state.signals.put_back();
+}
+
+DosVersion HostDos::version() {
+  return {5, 0};
+}
+
+std::string HostDos::command_tail() {
+  std::string tail;
+  for (const std::string& argument : state_->arguments) {
+    if (!tail.empty()) {
+      tail += ' ';
+    }
+    tail += argument;
+  }
+  tail += '\r';
+  return tail;
+}
+
+void HostDos::take_over_vectors(CriticalErrorHandler& handler) {
+  state_->critical_error_handler = &handler;
+  state_->signals.take_over();
+}
+
+void HostDos::put_back_vectors() {
+  state_->signals.put_back();
+  state_->critical_error_handler = nullptr;
+}
+
+bool HostDos::ctrl_c_checking() {
+  return state_->ctrl_c_checking;
+}
+
+void HostDos::set_ctrl_c_checking(bool enabled) {
+  State& state = *state_;
+  state.ctrl_c_checking = enabled;
+  if (!enabled && !state.input_modes_taken) {
+    state.input_modes_taken = set_run_modes(STDIN_FILENO);
+  } else if (enabled && state.input_modes_taken) {
+    put_back_modes(STDIN_FILENO);
+    state.input_modes_taken = false;
+  }
+}
+
+DosAnswer HostDos::device_information(DosHandle handle) {
+  State& state = *state_;
+  const HostFile* file = state.file(handle);
+  if (file == nullptr) {
+    return state.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
+  }
+  if ((handle == standard_input && isatty(STDIN_FILENO) == 1) ||
+      (handle == standard_output && state.screen.is_console())) {
+    return {0, console_device};
+  }
+  if (file->kind() == HostFile::Kind::disk) {
+    return {0, disk_file_on_c};
+  }
+  return {0, static_cast<std::uint16_t>(device_info::char_device |
+                                        (file->raw() ? device_info::raw_mode : 0))};
+}
+
+DosAnswer HostDos::set_device_information(DosHandle handle, std::uint16_t information) {
+  State& state = *state_;
+  HostFile* file = state.file(handle);
+  if (file == nullptr) {
+    return state.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
+  }
+  if (file->kind() == HostFile::Kind::character_device) {
+    const bool raw = (information & device_info::raw_mode) != 0;
+    if (raw && !file->raw()) {
+      (void)set_raw_modes(file->descriptor());
+    } else if (!raw && file->raw()) {
+      put_back_modes(file->descriptor());
+    }
+    file->set_raw(raw);
+  }
+  return {0, 0};
+}
+
+std::uint8_t HostDos::current_drive() {
+  return drive_c;
+}
+
+std::optional<std::string> HostDos::current_directory(std::uint8_t drive) {
+  if (drive != drive_c_for_directory) {
+    return std::nullopt;
+  }
+  const auto components = working_directory_components();
+  if (!components) {
+    return std::nullopt;
+  }
+  return dos_path(*components);
+}
+
+DosAnswer HostDos::open(std::string_view name, AccessCode access) {
+  const int flags = access == AccessCode::read ? O_RDONLY : O_WRONLY;
+  return state_->open_host_file(name, flags, LastComponent::must_exist, HostOperation::open);
+}
+
+DosAnswer HostDos::create(std::string_view name, std::uint8_t /*attributes*/) {
+  return state_->open_host_file(name, O_RDWR | O_CREAT | O_TRUNC, LastComponent::may_be_created,
+                                HostOperation::create);
+}
+
+DosAnswer HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
+  State& state = *state_;
+  HostFile* file = state.file(handle);
+  if (file == nullptr) [[unlikely]] {
+    return state.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
+  }
+  const HostFile::Transfer transfer =
+      file->read(buffer.first(std::min<std::size_t>(buffer.size(), largest_transfer)));
+  if (transfer.error_number == 0) [[likely]] {
+    return {0, static_cast<std::uint16_t>(transfer.count)};
+  }
+  return state.answer_failure(transfer.error_number, HostOperation::read, failed_device(*file),
+                              transfer.count);
+}
+
+DosAnswer HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) {
+  State& state = *state_;
+  HostFile* file = state.file(handle);
+  if (file == nullptr) [[unlikely]] {
+    return state.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
+  }
+  if (bytes.empty()) {
+    if (const int error_number = file->cut(); error_number != 0) {
+      return state.answer_failure(error_number, HostOperation::write_behind, failed_device(*file),
+                                  0);
+    }
+    return {0, 0};
+  }
+  const HostFile::Transfer transfer =
+      file->write(bytes.first(std::min<std::size_t>(bytes.size(), largest_transfer)));
+  if (transfer.error_number == 0) [[likely]] {
+    return {0, static_cast<std::uint16_t>(transfer.count)};
+  }
+  return state.answer_failure(transfer.error_number, HostOperation::write, failed_device(*file),
+                              transfer.count);
+}
+
+DosAnswer HostDos::close(DosHandle handle) {
+  State& state = *state_;
+  if (state.file(handle) == nullptr) {
+    return state.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
+  }
+  // Released before anything can fail, so that a critical error leaves no descriptor open.
+  const std::unique_ptr<HostFile> file = std::move(state.files[handle]);
+  if (file->raw()) {
+    put_back_modes(file->descriptor());
+  }
+  const FailedDevice device = failed_device(*file);
+  if (const int error_number = file->close(); error_number != 0) {
+    return state.answer_failure(error_number, HostOperation::close, device, 0);
+  }
+  return {0, 0};
+}
+
+std::uint16_t HostDos::extended_error() {
+  return state_->extended_error;
+}
+
+void HostDos::disk_reset() {
+  State& state = *state_;
+  for (const std::unique_ptr<HostFile>& file : state.files) {
+    if (!file) {
+      continue;
+    }
+    if (const int error_number = file->hand_over(); error_number != 0) {
+      const DosFailure failure = dos_failure_for(error_number, HostOperation::write_behind);
+      if (failure.kind == DosFailure::Kind::critical) {
+        state.deliver_critical_error(failure.code, failed_device(*file));
+      }
+    }
+  }
+}
+
+void HostDos::direct_console_output(std::uint8_t byte) {
+  State& state = *state_;
+  if (state.screen.is_console()) {
+    state.screen.teletype(byte);
+    return;
+  }
+  (void)retry_on_interrupt([&] { return ::write(STDOUT_FILENO, &byte, 1); });
+}
+
+std::uint8_t HostDos::flush_keyboard_and_read() {
+  State& state = *state_;
+  if (HostFile* input = state.file(standard_input)) {
+    input->discard_input();
+  }
+  const bool modes_set_here = !state.input_modes_taken && set_run_modes(STDIN_FILENO);
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  std::uint8_t key = 0;
+  (void)retry_on_interrupt([&] { return ::read(STDIN_FILENO, &key, 1); });
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  if (modes_set_here) {
+    put_back_modes(STDIN_FILENO);
+  }
+  return key;
+}
+
+void HostDos::pause() {
+  timespec request{0, 150'000'000};
+  timespec remaining{};
+  (void)retry_on_interrupt([&] {
+    const int result = nanosleep(&request, &remaining);
+    request = remaining;
+    return result;
+  });
+}
+
+bool HostDos::is_same_file(std::string_view name, DosHandle handle) {
+  const HostFile* file = state_->file(handle);
+  if (file == nullptr) {
+    return false;
+  }
+  const HostLookup lookup = look_up_host_path(name, LastComponent::must_exist);
+  struct stat named {};
+  struct stat open_file {};
+  return lookup.outcome == HostLookup::Outcome::found && stat(lookup.path.c_str(), &named) == 0 &&
+         fstat(file->descriptor(), &open_file) == 0 && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
+}
+
+} // namespace varlosk::posix

@@ -1,0 +1,166 @@
+#include "platform/posix/host_file_io.h"
+
+#include "platform/posix/host_retry.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace varlosk::posix {
+
+namespace {
+
+HostFile::Transfer write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+  HostFile::Transfer transfer;
+  while (transfer.count < count) {
+    const ssize_t written = retry_on_interrupt(
+        [&] { return ::write(descriptor, bytes + transfer.count, count - transfer.count); });
+    if (written < 0) {
+      transfer.error_number = errno;
+      break;
+    }
+    if (written == 0) {
+      transfer.error_number = ENOSPC;
+      break;
+    }
+    transfer.count += static_cast<std::size_t>(written);
+  }
+  return transfer;
+}
+
+} // namespace
+
+HostFile::HostFile() : block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_size)) {}
+
+HostFile::~HostFile() {
+  if (ownership_ == Descriptor::owned && descriptor_ >= 0) {
+    ::close(descriptor_);
+  }
+}
+
+void HostFile::attach(int descriptor, Kind kind, Writes writes, Descriptor ownership) {
+  descriptor_ = descriptor;
+  kind_ = kind;
+  writes_ = writes;
+  ownership_ = ownership;
+}
+
+HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
+  if (held_ > 0) {
+    if (const int error_number = hand_over(); error_number != 0) {
+      return {0, error_number};
+    }
+  }
+  if (read_position_ == read_end_) {
+    read_position_ = read_end_ = 0;
+    if (kind_ == Kind::disk && buffer.size() >= block_size) {
+      const ssize_t got =
+          retry_on_interrupt([&] { return ::read(descriptor_, buffer.data(), buffer.size()); });
+      return got < 0 ? Transfer{0, errno} : Transfer{static_cast<std::size_t>(got), 0};
+    }
+    const ssize_t got =
+        retry_on_interrupt([&] { return ::read(descriptor_, block_.get(), block_size); });
+    if (got < 0) {
+      return {0, errno};
+    }
+    read_end_ = static_cast<std::size_t>(got);
+  }
+  const std::size_t count = std::min(buffer.size(), read_end_ - read_position_);
+  std::memcpy(buffer.data(), block_.get() + read_position_, count);
+  read_position_ += count;
+  return {count, 0};
+}
+
+HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes) {
+  if (kind_ == Kind::disk && read_position_ != read_end_) {
+    if (const int error_number = drop_read_ahead(); error_number != 0) {
+      return {0, error_number};
+    }
+  }
+  if (writes_ == Writes::immediate) {
+    return write_through(bytes);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (held_ == 0 && bytes.size() - done >= block_size) {
+      const Transfer direct = write_through(bytes.subspan(done));
+      return {done + direct.count, direct.error_number};
+    }
+    const std::size_t chunk = std::min(bytes.size() - done, block_size - held_);
+    std::memcpy(block_.get() + held_, bytes.data() + done, chunk);
+    held_ += chunk;
+    done += chunk;
+    if (held_ == block_size) {
+      const Transfer handed = write_all(descriptor_, block_.get(), held_);
+      if (handed.error_number != 0) {
+        // The failure belongs to this call: only what the host took of this call's own
+        // bytes counts as written; the held bytes of earlier calls are lost.
+        const std::size_t earlier = held_ - chunk;
+        const std::size_t taken_of_chunk = handed.count > earlier ? handed.count - earlier : 0;
+        held_ = 0;
+        return {done - chunk + taken_of_chunk, handed.error_number};
+      }
+      held_ = 0;
+    }
+  }
+  return {done, 0};
+}
+
+HostFile::Transfer HostFile::write_through(std::span<const std::uint8_t> bytes) {
+  return write_all(descriptor_, bytes.data(), bytes.size());
+}
+
+int HostFile::cut() {
+  if (kind_ != Kind::disk) {
+    return 0;
+  }
+  if (const int error_number = read_position_ != read_end_ ? drop_read_ahead() : hand_over();
+      error_number != 0) {
+    return error_number;
+  }
+  const off_t position = lseek(descriptor_, 0, SEEK_CUR);
+  if (position < 0) {
+    return errno;
+  }
+  return retry_on_interrupt([&] { return ftruncate(descriptor_, position); }) == 0 ? 0 : errno;
+}
+
+int HostFile::hand_over() {
+  if (held_ == 0) {
+    return 0;
+  }
+  const Transfer handed = write_all(descriptor_, block_.get(), held_);
+  held_ -= handed.count;
+  if (held_ > 0) {
+    std::memmove(block_.get(), block_.get() + handed.count, held_);
+  }
+  return handed.error_number;
+}
+
+int HostFile::close() {
+  const int handed_over = hand_over();
+  held_ = 0;
+  int closed = 0;
+  if (ownership_ == Descriptor::owned && descriptor_ >= 0 && ::close(descriptor_) != 0 &&
+      errno != EINTR) {
+    closed = errno;
+  }
+  descriptor_ = -1;
+  return handed_over != 0 ? handed_over : closed;
+}
+
+void HostFile::discard_input() {
+  if (kind_ == Kind::character_device) {
+    read_position_ = read_end_ = 0;
+  }
+}
+
+int HostFile::drop_read_ahead() {
+  const auto unread = static_cast<off_t>(read_end_ - read_position_);
+  read_position_ = read_end_ = 0;
+  return lseek(descriptor_, -unread, SEEK_CUR) < 0 ? errno : 0;
+}
+
+} // namespace varlosk::posix

@@ -1,0 +1,76 @@
+#pragma once
+
+// One host descriptor behind a DOS handle, with the block that gathers DOS's small calls:
+// read-ahead and write-behind on a regular file, whatever the host has ready on a
+// character device.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace varlosk::posix {
+
+class HostFile {
+public:
+  enum class Kind : std::uint8_t { disk, character_device };
+  // Gathered writes wait in the block until it fills, a cut, a hand-over or the close;
+  // immediate writes reach the host before the call returns.
+  enum class Writes : std::uint8_t { gathered, immediate };
+  enum class Descriptor : std::uint8_t { owned, borrowed };
+
+  static constexpr std::size_t block_size = 64 * 1024;
+
+  // What a host call moved, and the errno that stopped it (0 when nothing did).
+  struct Transfer {
+    std::size_t count = 0;
+    int error_number = 0;
+  };
+
+  // Allocates the block; `attach` gives it its descriptor.
+  HostFile();
+  // Closes an owned descriptor; bytes still held are lost (hand them over first).
+  ~HostFile();
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  void attach(int descriptor, Kind kind, Writes writes, Descriptor ownership);
+
+  // Up to `buffer.size()` bytes; 0 at the end. On a character device this waits for one
+  // byte at most.
+  Transfer read(std::span<std::uint8_t> buffer);
+  // All of `bytes`, or fewer when the host refuses: then `count` is how many of this
+  // call's bytes the host took, and the bytes held from earlier calls are dropped.
+  Transfer write(std::span<const std::uint8_t> bytes);
+  // Cuts a disk file at its position, after handing over what is held. Returns an errno.
+  int cut();
+  // Hands the held bytes to the host; those it does not take stay held. Returns an errno.
+  int hand_over();
+  // Hands over, then closes an owned descriptor (never retried). Returns the first errno.
+  int close();
+  // Forgets input read ahead from a character device.
+  void discard_input();
+
+  [[nodiscard]] int descriptor() const { return descriptor_; }
+  [[nodiscard]] Kind kind() const { return kind_; }
+  [[nodiscard]] bool raw() const { return raw_; }
+  void set_raw(bool raw) { raw_ = raw; }
+
+private:
+  Transfer write_through(std::span<const std::uint8_t> bytes);
+  int drop_read_ahead();
+
+  std::unique_ptr<std::uint8_t[]> block_;
+  int descriptor_ = -1;
+  Kind kind_ = Kind::disk;
+  Writes writes_ = Writes::immediate;
+  Descriptor ownership_ = Descriptor::borrowed;
+  bool raw_ = false;
+  // Read-ahead: block_[read_position_, read_end_) is read from the host, not yet delivered.
+  std::size_t read_position_ = 0;
+  std::size_t read_end_ = 0;
+  // Write-behind: block_[0, held_) is written by DOS, not yet handed to the host.
+  std::size_t held_ = 0;
+};
+
+} // namespace varlosk::posix

@@ -1,0 +1,137 @@
+#include "platform/posix/host_lookup.h"
+
+#include "platform/posix/host_names.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+namespace varlosk::posix {
+
+namespace {
+
+using Outcome = HostLookup::Outcome;
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+std::vector<std::string_view> split_components(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) {
+      ++end;
+    }
+    if (end > start) {
+      components.push_back(path.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return components;
+}
+
+// A component that could lead anywhere but to an entry of its directory.
+bool is_unusable_component(std::string_view component) {
+  return component == "." || component == ".." || component.find('\0') != std::string_view::npos;
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.back() != '/') {
+    path += '/';
+  }
+  path += name;
+  return path;
+}
+
+struct Entry {
+  std::optional<std::string> name;
+  int error_number = 0;
+};
+
+Entry entry_by_dos_form(const std::string& directory, std::string_view component) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) {
+    return {std::nullopt, errno};
+  }
+  Entry entry;
+  while (const dirent* host_entry = readdir(listing)) {
+    const std::string_view name = host_entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    if ((!entry.name || name < *entry.name) && dos_form(name) == component) {
+      entry.name = std::string(name);
+    }
+  }
+  closedir(listing);
+  return entry;
+}
+
+Entry entry_for(const std::string& directory, std::string_view component) {
+  const std::string exact = joined(directory, component);
+  struct stat status {};
+  if (lstat(exact.c_str(), &status) == 0) {
+    return {std::string(component), 0};
+  }
+  if (errno != ENOENT) {
+    return {std::nullopt, errno};
+  }
+  return entry_by_dos_form(directory, component);
+}
+
+bool is_directory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last) {
+  if (canonical_name.size() < 3 || canonical_name.substr(0, 2) != "C:" ||
+      !is_separator(canonical_name[2])) {
+    return {Outcome::path_not_found, {}, 0};
+  }
+  const std::vector<std::string_view> components = split_components(canonical_name.substr(2));
+  for (const std::string_view component : components) {
+    if (is_unusable_component(component)) {
+      return {Outcome::path_not_found, {}, 0};
+    }
+  }
+
+  // The working directory's host path as far as the name follows its DOS forms.
+  std::string path = "/";
+  std::size_t next = 0;
+  if (const auto working_directory = working_directory_components()) {
+    while (next < components.size() && next < working_directory->size() &&
+           dos_form((*working_directory)[next]) == components[next]) {
+      path = joined(path, (*working_directory)[next]);
+      ++next;
+    }
+  }
+
+  for (; next < components.size(); ++next) {
+    const bool is_last = next + 1 == components.size();
+    const Entry entry = entry_for(path, components[next]);
+    if (entry.error_number != 0) {
+      return {Outcome::failed, {}, entry.error_number};
+    }
+    if (!entry.name) {
+      if (is_last && last == LastComponent::may_be_created) {
+        return {Outcome::missing, joined(path, components[next]), 0};
+      }
+      return {is_last ? Outcome::missing : Outcome::path_not_found, {}, 0};
+    }
+    path = joined(path, *entry.name);
+    if (!is_last && !is_directory(path)) {
+      return {Outcome::path_not_found, {}, 0};
+    }
+  }
+  return {Outcome::found, path, 0};
+}
+
+} // namespace varlosk::posix

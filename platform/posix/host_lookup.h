@@ -1,0 +1,31 @@
+#pragma once
+
+// From a canonical name on drive C: to the host path it designates.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varlosk::posix {
+
+enum class LastComponent : std::uint8_t { must_exist, may_be_created };
+
+struct HostLookup {
+  enum class Outcome : std::uint8_t {
+    found,          // `path` exists
+    missing,        // the last component does not exist; `path` is where it would be created
+    path_not_found, // another drive, or a directory on the way that is missing or no directory
+    failed,         // the host refused a look-up with `error_number`
+  };
+  Outcome outcome = Outcome::path_not_found;
+  std::string path;
+  int error_number = 0;
+};
+
+// `canonical_name` is "C:" followed by components after "\" or "/" separators. It starts
+// from the longest of the working directory and its ancestors that it names by DOS forms;
+// each further component is the host entry of exactly its name, or else the first entry,
+// in byte order of host names, whose DOS form it is.
+HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last);
+
+} // namespace varlosk::posix

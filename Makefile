@@ -3,8 +3,9 @@ BUILD       ?= build
 ASAN_BUILD  ?= build/asan
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX      ?= /usr/local
 
-.PHONY: all deps configure test run clean
+.PHONY: all deps configure test run clean install uninstall deb
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,3 +26,13 @@ test: all $(ASAN_BUILD)/CMakeCache.txt
 
 clean:
 	rm -rf $(BUILD)
+
+# Honours PREFIX and DESTDIR; the install rules are CMake's (packaging/CMakeLists.txt).
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: configure
+	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(BUILD)/packaging/uninstall.cmake
+
+deb: all
+	cd $(BUILD) && cpack -G DEB

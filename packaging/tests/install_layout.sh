@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# `make install DESTDIR=... PREFIX=...` lays out exactly the program, the man page, the README
+# and the sample document; `cmake --install` lays out the same; the installed program runs;
+# `make uninstall` removes exactly what was installed.
+# Usage: install_layout.sh <source directory> <build directory> <project version>
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+version=$3
+
+for document in README.md docs/sample.txt; do
+  if [ ! -f "$source_dir/$document" ]; then
+    echo "SKIPPED: $document is not written yet, and the install rules install it"
+    exit 77
+  fi
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+files_under() { (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort); }
+run_make() { make -C "$source_dir" --no-print-directory BUILD="$build_dir" "$@" >"$tmp/make.log" 2>&1 ||
+  { cat "$tmp/make.log"; echo "FAIL: make $*"; exit 1; }; }
+
+expected_under_prefix() {
+  printf '%s\n' "$1/bin/varlosk" "$1/share/doc/varlosk/README.md" \
+    "$1/share/doc/varlosk/sample.txt" "$1/share/man/man1/varlosk.1" | LC_ALL=C sort
+}
+
+# PREFIX=/usr under a DESTDIR.
+root=$tmp/root
+run_make install DESTDIR="$root" PREFIX=/usr
+files_under "$root" >"$tmp/installed"
+expected_under_prefix usr >"$tmp/expected"
+diff -u "$tmp/expected" "$tmp/installed" || fail "make install PREFIX=/usr laid out other files"
+
+[ -x "$root/usr/bin/varlosk" ] || fail "the installed program is not executable"
+cmp -s "$source_dir/README.md" "$root/usr/share/doc/varlosk/README.md" ||
+  fail "the installed README differs from README.md"
+cmp -s "$source_dir/docs/sample.txt" "$root/usr/share/doc/varlosk/sample.txt" ||
+  fail "the installed sample differs from docs/sample.txt"
+cmp -s "$build_dir/packaging/man/varlosk.1" "$root/usr/share/man/man1/varlosk.1" ||
+  fail "the installed man page is not the built one"
+MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/varlosk.1" >"$tmp/man_page" 2>"$tmp/warnings"
+[ -s "$tmp/warnings" ] && fail "the installed man page renders with warnings: $(cat "$tmp/warnings")"
+
+# The installed program runs, and shows the notice that the man page shows.
+bash "$(dirname "$0")/check_sample_run.sh" "$root/usr/bin/varlosk" \
+  "$root/usr/share/doc/varlosk/sample.txt" "$root/usr/share/man/man1/varlosk.1" "$version" ||
+  fail "the installed program did not split the installed sample as expected"
+
+# cmake --install does the same.
+DESTDIR="$tmp/cmake_root" cmake --install "$build_dir" --prefix /usr >/dev/null
+files_under "$tmp/cmake_root" >"$tmp/cmake_installed"
+diff -u "$tmp/installed" "$tmp/cmake_installed" || fail "cmake --install laid out other files"
+
+# The default prefix.
+run_make install DESTDIR="$tmp/default_root"
+files_under "$tmp/default_root" >"$tmp/default_installed"
+expected_under_prefix usr/local >"$tmp/expected_default"
+diff -u "$tmp/expected_default" "$tmp/default_installed" ||
+  fail "make install without PREFIX did not install under /usr/local"
+
+# Uninstall removes exactly those files: a neighbour in each shared directory stays.
+touch "$root/usr/bin/neighbour" "$root/usr/share/man/man1/neighbour.1"
+run_make uninstall DESTDIR="$root" PREFIX=/usr
+files_under "$root" >"$tmp/left"
+printf '%s\n' usr/bin/neighbour usr/share/man/man1/neighbour.1 >"$tmp/expected_left"
+diff -u "$tmp/expected_left" "$tmp/left" || fail "make uninstall did not remove exactly the installed files"
+[ -e "$root/usr/share/doc/varlosk" ] && fail "make uninstall left the documentation directory"
+[ -d "$root/usr/share/man/man1" ] || fail "make uninstall removed the shared man directory"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "make install and make uninstall lay out and remove exactly the installed files"

@@ -44,7 +44,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-make -C "$source_dir" --no-print-directory BUILD="$build_dir" deb >"$tmp/make.log" 2>&1 ||
+# make as a user types it: no settings inherited from a make that runs this test.
+env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
+  make -C "$source_dir" --no-print-directory BUILD="$build_dir" deb >"$tmp/make.log" 2>&1 ||
   { cat "$tmp/make.log"; echo "FAIL: make deb"; exit 1; }
 arch=$(dpkg --print-architecture)
 deb=$build_dir/varlosk_${version}_${arch}.deb
@@ -83,7 +85,7 @@ gzip -dc "$man_gz" | cmp -s "$build_dir/packaging/man/varlosk.1" - ||
 file --brief "$tmp/contents/usr/bin/varlosk" | grep -q ', stripped' || fail "the program is not stripped"
 
 # Depends names the package of each shared library the program needs, and nothing else.
-dependencies=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | grep -v '^$' | LC_ALL=C sort -u)
+dependencies=$(field Depends | sed 's/([^)]*)//g; s/[,|]/\n/g; s/ //g' | grep -v '^$' | LC_ALL=C sort -u)
 : >"$tmp/library_packages"
 while read -r library path; do
   owner=$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(readlink -f "$path")" 2>/dev/null) ||

@@ -23,8 +23,12 @@ fail() {
   failures=$((failures + 1))
 }
 files_under() { (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort); }
-run_make() { make -C "$source_dir" --no-print-directory BUILD="$build_dir" "$@" >"$tmp/make.log" 2>&1 ||
-  { cat "$tmp/make.log"; echo "FAIL: make $*"; exit 1; }; }
+# make as a user types it: no settings inherited from a make that runs this test.
+run_make() {
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u PREFIX -u DESTDIR \
+    make -C "$source_dir" --no-print-directory BUILD="$build_dir" "$@" >"$tmp/make.log" 2>&1 ||
+    { cat "$tmp/make.log"; echo "FAIL: make $*"; exit 1; }
+}
 
 expected_under_prefix() {
   printf '%s\n' "$1/bin/varlosk" "$1/share/doc/varlosk/README.md" \
@@ -54,7 +58,8 @@ bash "$(dirname "$0")/check_sample_run.sh" "$root/usr/bin/varlosk" \
   fail "the installed program did not split the installed sample as expected"
 
 # cmake --install does the same.
-DESTDIR="$tmp/cmake_root" cmake --install "$build_dir" --prefix /usr >/dev/null
+DESTDIR="$tmp/cmake_root" cmake --install "$build_dir" --prefix /usr >"$tmp/cmake.log" ||
+  { cat "$tmp/cmake.log"; fail "cmake --install"; }
 files_under "$tmp/cmake_root" >"$tmp/cmake_installed"
 diff -u "$tmp/installed" "$tmp/cmake_installed" || fail "cmake --install laid out other files"
 

@@ -1,0 +1,194 @@
+#include "runtime/open_file.h"
+#include "support/sim_context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varlosk {
+namespace {
+
+using sim::DosFunction;
+using testing::raised_by;
+using testing::SimContext;
+
+// Reads file 1 to its end the way the main procedure does: at_end, then read_line.
+std::vector<std::string> read_all(RunContext& run) {
+  std::vector<std::string> lines;
+  while (!InputFile::at_end(run, 1)) {
+    lines.emplace_back(InputFile::read_line(run, 1).view());
+  }
+  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 1); }), 62)
+      << "at_end is true exactly when read_line would fail";
+  EXPECT_TRUE(InputFile::at_end(run, 1)) << "the end is for good";
+  return lines;
+}
+
+std::vector<std::string> lines_of(const std::string& document) {
+  SimContext context;
+  context.pc.files.write_file("C:\\DOCS\\DOC.TXT", document);
+  context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
+  return read_all(*context.run);
+}
+
+struct ReadCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+  const char* why;
+};
+
+TEST(ReadLine, TheDocumentsLineFormat) {
+  const std::string block_end = std::string(511, 'X') + "\r\nNEXT\r\n";
+  const ReadCase cases[] = {
+      {"AB\r\nCD\r\n", {"AB", "CD"}, "CR LF ends lines"},
+      {"AB\r\nCD", {"AB", "CD"}, "no final CR LF"},
+      {"A\rB\r", {"A", "B"}, "CR without LF"},
+      {"A\r\r\nB\r\n", {"A", "", "B"}, "CR CR LF: an empty line"},
+      {"A\nB\r\n", {"A\nB"}, "LF inside a line"},
+      {"A\n\rB\r\n", {"A\n\rB"}, "LF CR: two ordinary characters"},
+      {"A\n\n\rB\r\n", {"A\n\n\rB"}, "LFs, then a CR right after them"},
+      {"one\ntwo\nthree\n", {"one\ntwo\nthree\n"}, "an LF-only file is one line"},
+      {std::string("A\0B\r\n", 5), {"AB"}, "NUL is dropped"},
+      {std::string("A\n\0\rB\r\n", 7), {"A\n", "B"}, "a NUL after an LF: the CR ends the line"},
+      {std::string("\0", 1), {""}, "a single NUL is an empty line"},
+      {"AB\x1a" "CD", {"AB"}, "Ctrl-Z ends the document"},
+      {"\x1a" "AB\r\n", {}, "Ctrl-Z at the start"},
+      {"AB\r\n\x1a", {"AB"}, "Ctrl-Z after the last CR LF"},
+      {"A\n\x1a" "B", {"A\n"}, "Ctrl-Z after an LF"},
+      {"", {}, "an empty file"},
+      {"AB\r\n\r\n", {"AB", ""}, "a final empty line"},
+      {"AB\r", {"AB"}, "a CR as the last byte"},
+      {block_end, {std::string(511, 'X'), "NEXT"}, "CR ends one block, its LF starts the next"},
+      {std::string(600, 'L') + "\r\n", {std::string(600, 'L')}, "600 characters"},
+      {"A\fB\r\n", {"A\fB"}, "a form feed is ordinary"},
+      {"\t\b\x1b\x80\xff\r\n", {"\t\b\x1b\x80\xff"}, "other bytes pass unchanged"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lines_of(c.bytes), c.lines) << c.why;
+  }
+}
+
+TEST(ReadLine, DiskFilesAreReadInBlocksOf512) {
+  SimContext context;
+  context.pc.files.write_file("C:\\DOCS\\DOC.TXT", std::string(1300, 'A'));
+  context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
+  EXPECT_EQ(InputFile::read_line(*context.run, 1).size(), 1300U);
+  std::vector<std::size_t> asked;
+  for (const auto& read : context.pc.dos.calls_of(DosFunction::read)) {
+    asked.push_back(read.count);
+    EXPECT_EQ(read.count, 512U);
+  }
+  EXPECT_EQ(asked.size(), 4U) << "three blocks and the read that meets the end";
+}
+
+TEST(ReadLine, AtEndAsksDosOnlyWhenTheBufferIsUsedUp) {
+  SimContext context;
+  context.pc.files.write_file("C:\\DOCS\\DOC.TXT", "AB\r\nCD\r\n");
+  context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
+  EXPECT_FALSE(InputFile::at_end(*context.run, 1));
+  EXPECT_FALSE(InputFile::at_end(*context.run, 1));
+  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "AB");
+  EXPECT_EQ(context.pc.dos.calls_of(DosFunction::read).size(), 1U);
+}
+
+TEST(ReadLine, CharacterDeviceBytePerReadCtrlZOrdinary) {
+  SimContext context;
+  context.pc.files.add_char_device("AUX", "A\x1a" "B\r\nC\rD");
+  context.run->files.open_file("AUX", 1, -1, FileMode::input);
+  EXPECT_EQ(read_all(*context.run), (std::vector<std::string>{"A\x1a" "B", "C", "D"}));
+  for (const auto& read : context.pc.dos.calls_of(DosFunction::read)) {
+    EXPECT_EQ(read.count, 1U);
+  }
+}
+
+TEST(ReadLine, CharacterDeviceLooksAheadAfterCr) {
+  SimContext context;
+  context.pc.files.add_char_device("AUX", "A\rB");
+  context.run->files.open_file("AUX", 1, -1, FileMode::input);
+  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "A");
+  EXPECT_EQ(context.pc.dos.calls_of(DosFunction::read).size(), 3U) << "A, CR, and the B ahead";
+  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "B");
+}
+
+TEST(ReadLine, KeyboardWithoutLookAheadAndWithoutEnd) {
+  SimContext context;
+  context.pc.screen.fill('~');
+  context.pc.screen.push_keys("ab\b\rcd\r");
+  context.run->files.open_file("KYBD:", 1, -1, FileMode::input);
+  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "ab\b") << "no line editing";
+  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "cd") << "nothing waits after a CR";
+  EXPECT_EQ(raised_by([&] { (void)InputFile::at_end(*context.run, 1); }), 5);
+  EXPECT_EQ(context.pc.screen.row_text(0), std::string(80, '~')) << "no echo";
+}
+
+TEST(ReadLine, LongestStringIs32767) {
+  for (const auto& [length, error] : {std::pair<std::size_t, std::uint16_t>{32767, 0},
+                                      {32768, 5}, {100000, 5}}) {
+    SimContext context;
+    context.pc.files.write_file("C:\\DOCS\\DOC.TXT", std::string(length, 'L') + "\r\nnext\r\n");
+    context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
+    std::size_t got = 0;
+    EXPECT_EQ(raised_by([&] { got = InputFile::read_line(*context.run, 1).size(); }), error)
+        << length;
+    EXPECT_EQ(got, error == 0 ? length : 0U);
+    EXPECT_EQ(context.run->strings.used(), 0U) << "nothing is left charged";
+  }
+}
+
+TEST(ReadLine, StringSpaceHoldsALineAboutTwiceOver) {
+  const auto read_with = [](std::size_t space, std::size_t length) {
+    SimContext context({.string_space = space});
+    context.pc.files.write_file("C:\\DOCS\\DOC.TXT", std::string(length, 'L') + "\r\n");
+    context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
+    const std::uint16_t error = raised_by([&] { (void)InputFile::read_line(*context.run, 1); });
+    EXPECT_EQ(context.run->files.size(), 1U) << "the file stays open";
+    return error;
+  };
+  // 1000 = 3 x 255 + 235: the last append needs 765 + 1000 at once.
+  EXPECT_EQ(read_with(1765, 1000), 0);
+  EXPECT_EQ(read_with(1764, 1000), 14);
+  EXPECT_EQ(read_with(255, 255), 0) << "one piece alone";
+  EXPECT_EQ(read_with(254, 255), 14);
+}
+
+TEST(ReadLine, Refusals) {
+  SimContext context;
+  context.pc.files.write_file("C:\\DOCS\\DOC.TXT", "AB\r\n");
+  context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
+  context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
+  RunContext& run = *context.run;
+  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 3); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 0); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 256); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 2); }), 62);
+  EXPECT_EQ(raised_by([&] { (void)InputFile::at_end(run, 3); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)InputFile::at_end(run, 2); }), 54);
+  EXPECT_EQ(run.files.selected, nullptr);
+}
+
+struct ReadErrorCase {
+  bool char_device;
+  DosVersion version;
+  std::uint16_t extended;
+  std::uint16_t error;
+};
+
+TEST(ReadLine, DosReadFailures) {
+  const ReadErrorCase cases[] = {
+      {true, {5, 0}, 0, 57},    {false, {5, 0}, 0x20, 70}, {false, {5, 0}, 0x21, 70},
+      {false, {5, 0}, 0x1F, 75}, {false, {2, 11}, 0x20, 75},
+  };
+  for (const auto& c : cases) {
+    SimContext context({}, c.version);
+    context.pc.files.write_file("C:\\DOCS\\DOC.TXT", "AB\r\n");
+    context.pc.files.add_char_device("AUX", "AB\r\n");
+    context.run->files.open_file(c.char_device ? "AUX" : "DOC.TXT", 1, -1, FileMode::input);
+    context.pc.dos.add_fault({.function = DosFunction::read, .error = 5, .extended = c.extended});
+    EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(*context.run, 1); }), c.error);
+    EXPECT_EQ(context.run->files.size(), 1U);
+  }
+}
+
+} // namespace
+} // namespace varlosk

@@ -1,0 +1,101 @@
+#include "platform/posix/glyphs.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <string_view>
+
+namespace varlosk::posix {
+
+namespace {
+
+// The shapes the PC draws for the control bytes 1 to 31, which iconv's CP437 leaves as
+// controls.
+constexpr std::array<std::string_view, 31> control_shapes{
+    "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022", "\u25D8",
+    "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C", "\u25BA",
+    "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8", "\u2191",
+    "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC"};
+constexpr std::string_view delete_shape = "\u2302";
+
+constexpr std::string_view missing_glyph = "?";
+constexpr const char* ascii_codeset = "ANSI_X3.4-1968";
+
+class Converter {
+public:
+  Converter(const std::string& to, const char* from) : descriptor_(iconv_open(to.c_str(), from)) {}
+  ~Converter() {
+    if (usable()) {
+      iconv_close(descriptor_);
+    }
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  [[nodiscard]] bool usable() const { return descriptor_ != invalid(); }
+
+  // The whole of `text` converted, or "?" when any of it has no counterpart.
+  std::string convert(std::string_view text) {
+    if (!usable()) {
+      return std::string(missing_glyph);
+    }
+    iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+    std::array<char, 32> converted{};
+    char* in = const_cast<char*>(text.data());
+    std::size_t in_left = text.size();
+    char* out = converted.data();
+    std::size_t out_left = converted.size();
+    if (iconv(descriptor_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) ||
+        in_left != 0) {
+      return std::string(missing_glyph);
+    }
+    // A stateful character set gets back to its initial state after each glyph.
+    if (iconv(descriptor_, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1)) {
+      return std::string(missing_glyph);
+    }
+    std::string glyph(converted.data(), static_cast<std::size_t>(out - converted.data()));
+    return glyph.empty() ? std::string(missing_glyph) : glyph;
+  }
+
+private:
+  static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+  iconv_t descriptor_;
+};
+
+} // namespace
+
+GlyphTable code_page_437_glyphs(const std::string& codeset) {
+  // A character set that iconv does not know is taken for plain ASCII.
+  const std::string target = Converter(codeset, "CP437").usable() ? codeset : ascii_codeset;
+  Converter from_pc(target, "CP437");
+  Converter from_unicode(target, "UTF-8");
+  GlyphTable glyphs;
+  glyphs[0] = from_pc.convert(" ");
+  for (std::size_t byte = 1; byte < 32; ++byte) {
+    glyphs[byte] = from_unicode.convert(control_shapes[byte - 1]);
+  }
+  for (std::size_t byte = 32; byte < 256; ++byte) {
+    const char pc_byte = static_cast<char>(byte);
+    glyphs[byte] = from_pc.convert(std::string_view(&pc_byte, 1));
+  }
+  glyphs[127] = from_unicode.convert(delete_shape);
+  return glyphs;
+}
+
+std::string locale_codeset() {
+  locale_t user_locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (user_locale == static_cast<locale_t>(nullptr)) {
+    user_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  }
+  if (user_locale == static_cast<locale_t>(nullptr)) {
+    return ascii_codeset;
+  }
+  std::string codeset = nl_langinfo_l(CODESET, user_locale);
+  freelocale(user_locale);
+  return codeset;
+}
+
+} // namespace varlosk::posix

@@ -527,23 +527,19 @@ TEST_F(HostDosTest, TheCutHandsOverWhatIsHeldAndCutsAtThePosition) {
 
 // --- Reading and writing through the gathering block ---------------------------------
 
+// Sizes around the block's: small calls, calls that cross a block's end, and the largest
+// a DOS call can ask for.
+constexpr std::size_t transfer_sizes[] = {512, 1,     700, HostFile::block_size - 1213,
+                                          512, 65535, 3,   HostFile::block_size / 2};
+
 TEST_F(HostDosTest, GatheredWritesGiveTheSameBytes) {
-  const std::size_t block = HostFile::block_size;
-  const std::string text = pattern(3 * block + 123);
-  const DosHandle handle = open_ok(canonical("ODD.TXT").insert(0, ""), AccessCode::write);
-  (void)handle;
-  // ODD.TXT does not exist: the open fails; create it as the run-time does.
+  const std::string text = pattern(3 * HostFile::block_size + 123);
   const DosAnswer created = dos_.create(canonical("ODD.TXT"), 0);
   ASSERT_TRUE(created.ok());
-  // Sizes around the block: small calls, one that crosses a block's end, and one longer
-  // than a block, which goes straight to the host when nothing is held.
-  const std::size_t sizes[] = {512, 1, 700, block - 1213, 512, block + 5, 3, block / 2};
   std::size_t written = 0;
-  std::size_t next_size = 0;
-  while (written < text.size()) {
+  for (std::size_t call = 0; written < text.size(); ++call) {
     const std::size_t size =
-        std::min({sizes[next_size++ % std::size(sizes)], text.size() - written,
-                  std::size_t{largest_dos_transfer()}});
+        std::min(transfer_sizes[call % std::size(transfer_sizes)], text.size() - written);
     const DosAnswer answer =
         dos_.write(created.value, bytes_of(std::string_view(text).substr(written, size)));
     ASSERT_TRUE(answer.ok());
@@ -553,3 +549,685 @@ TEST_F(HostDosTest, GatheredWritesGiveTheSameBytes) {
   EXPECT_TRUE(dos_.close(created.value).ok());
   EXPECT_EQ(read_host_file("ODD.TXT"), text);
 }
+
+TEST_F(HostDosTest, ReadAheadDeliversTheSameBytes) {
+  const std::string text = pattern(2 * HostFile::block_size + 777);
+  write_host_file("doc.txt", text);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{512}, std::size_t{65535}}) {
+    const DosHandle handle = open_ok(canonical("DOC.TXT"), AccessCode::read);
+    EXPECT_EQ(read_through_dos(handle, chunk), text) << chunk;
+    EXPECT_TRUE(dos_.close(handle).ok());
+  }
+}
+
+TEST_F(HostDosTest, WrittenBytesWaitInTheBlockUntilADiskReset) {
+  const DosAnswer created = dos_.create(canonical("EVEN.TXT"), 0);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(dos_.write(created.value, bytes_of(std::string(700, 'e'))).value, 700);
+  EXPECT_EQ(read_host_file("EVEN.TXT").size(), 0u);
+  dos_.disk_reset();
+  EXPECT_EQ(read_host_file("EVEN.TXT"), std::string(700, 'e'));
+  EXPECT_TRUE(dos_.close(created.value).ok());
+  EXPECT_EQ(read_host_file("EVEN.TXT"), std::string(700, 'e'));
+}
+
+TEST_F(HostDosTest, AFullBlockGoesToTheHostAtOnce) {
+  const DosAnswer created = dos_.create(canonical("ODD.TXT"), 0);
+  ASSERT_TRUE(created.ok());
+  const std::string text = pattern(HostFile::block_size + 512);
+  for (std::size_t offset = 0; offset < text.size(); offset += 512) {
+    EXPECT_EQ(dos_.write(created.value, bytes_of(std::string_view(text).substr(offset, 512))).value,
+              512);
+    const std::size_t on_disk = read_host_file("ODD.TXT").size();
+    EXPECT_EQ(on_disk, offset + 512 < HostFile::block_size ? 0 : HostFile::block_size) << offset;
+  }
+  EXPECT_TRUE(dos_.close(created.value).ok());
+  EXPECT_EQ(read_host_file("ODD.TXT"), text);
+}
+
+// --- Character devices -----------------------------------------------------------------
+
+TEST_F(HostDosTest, DevNullIsACharacterDevice) {
+  const DosHandle handle = open_ok("C:\\DEV\\NULL", AccessCode::read);
+  EXPECT_EQ(dos_.device_information(handle).value, device_info::char_device);
+  std::uint8_t byte = 0;
+  EXPECT_EQ(dos_.read(handle, {&byte, 1}).value, 0);
+  EXPECT_TRUE(dos_.close(handle).ok());
+
+  const DosHandle output = open_ok("C:\\DEV\\NULL", AccessCode::write);
+  EXPECT_EQ(dos_.write(output, bytes_of("hello")).value, 5);
+  EXPECT_TRUE(dos_.write(output, {}).ok()); // a cut does nothing to a device
+  EXPECT_TRUE(dos_.close(output).ok());
+}
+
+TEST_F(HostDosTest, AFifoIsReadAsACharacterDeviceWithoutWaitingForMore) {
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  // Held open for writing here, so that the open for reading finds a writer.
+  const int writer = open("pipe", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const DosHandle handle = open_ok(canonical("PIPE"), AccessCode::read);
+  EXPECT_EQ(dos_.device_information(handle).value, device_info::char_device);
+  EXPECT_TRUE(dos_.set_device_information(handle, 0x00A0).ok());
+  EXPECT_EQ(dos_.device_information(handle).value,
+            device_info::char_device | device_info::raw_mode);
+
+  ASSERT_EQ(write(writer, "ab", 2), 2);
+  std::uint8_t buffer[512];
+  ASSERT_EQ(dos_.read(handle, {buffer, 1}).value, 1);
+  EXPECT_EQ(buffer[0], 'a');
+  // Only one byte is left: the call asking for 512 answers with it instead of waiting.
+  ASSERT_EQ(dos_.read(handle, buffer).value, 1);
+  EXPECT_EQ(buffer[0], 'b');
+  close(writer);
+  EXPECT_EQ(dos_.read(handle, {buffer, 1}).value, 0);
+  EXPECT_TRUE(dos_.close(handle).ok());
+}
+
+TEST_F(HostDosTest, ADiskFileStaysADiskFileInRawMode) {
+  write_host_file("doc.txt", "d");
+  const DosHandle handle = open_ok(canonical("DOC.TXT"), AccessCode::read);
+  EXPECT_EQ(dos_.device_information(handle).value, 0x0002); // a disk file on drive C
+  EXPECT_TRUE(dos_.set_device_information(handle, 0x0022).ok());
+  EXPECT_EQ(dos_.device_information(handle).value, 0x0002);
+  EXPECT_TRUE(dos_.close(handle).ok());
+  EXPECT_EQ(dos_.device_information(handle).error, dos_error::invalid_handle);
+  EXPECT_EQ(dos_.set_device_information(handle, 0x0020).error, dos_error::invalid_handle);
+}
+
+TEST_F(HostDosTest, AFullDeviceTakesAShortWrite) {
+  const DosHandle handle = open_ok("C:\\DEV\\FULL", AccessCode::write);
+  EXPECT_EQ(dos_.device_information(handle).value, device_info::char_device);
+  const DosAnswer answer = dos_.write(handle, bytes_of(std::string(512, 'x')));
+  EXPECT_TRUE(answer.ok());
+  EXPECT_EQ(answer.value, 0);
+  EXPECT_TRUE(dos_.close(handle).ok());
+}
+
+TEST_F(HostDosTest, APipeWithoutReaderTakesAShortWriteAndTheRunGoesOn) {
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  const std::string name = canonical("PIPE");
+  EXPECT_EQ(run_in_child([&] {
+              RecordingHandler handler(true);
+              dos_.take_over_vectors(handler);
+              const int reader = open("pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+              CHILD_CHECK(reader >= 0);
+              const DosAnswer opened = dos_.open(name, AccessCode::write);
+              CHILD_CHECK(opened.ok());
+              CHILD_CHECK(dos_.write(opened.value, bytes_of("x")).value == 1);
+              close(reader);
+              const DosAnswer answer = dos_.write(opened.value, bytes_of("lost"));
+              CHILD_CHECK(answer.ok() && answer.value == 0);
+              CHILD_CHECK(handler.errors.empty());
+              CHILD_CHECK(dos_.close(opened.value).ok());
+              dos_.put_back_vectors();
+              return 0;
+            }),
+            0);
+}
+
+TEST_F(HostDosTest, ATerminalInRawModeIsPutBackAtTheClose) {
+  const PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.usable());
+  const termios before = terminal.slave_modes();
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+
+  const std::string name = "C:" + terminal.slave_name(); // "/" separators, as typed
+  const DosHandle handle = open_ok(upper_case(name), AccessCode::read);
+  EXPECT_EQ(dos_.device_information(handle).value, device_info::char_device);
+  EXPECT_TRUE(dos_.set_device_information(handle, 0x00A0).ok());
+  EXPECT_EQ(dos_.device_information(handle).value, 0x00A0);
+  const termios raw = terminal.slave_modes();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(raw.c_iflag & ICRNL, 0u); // Enter gives CR, as on DOS
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+
+  ASSERT_EQ(write(terminal.master(), "\r", 1), 1);
+  std::uint8_t key = 0;
+  ASSERT_EQ(dos_.read(handle, {&key, 1}).value, 1);
+  EXPECT_EQ(key, '\r');
+
+  EXPECT_TRUE(dos_.close(handle).ok());
+  const termios after = terminal.slave_modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// --- Critical errors -------------------------------------------------------------------
+
+TEST_F(HostDosTest, ADeviceWithoutDriverIsAnUnknownUnit) {
+  if (mknod("nodriver", S_IFCHR | 0644, makedev(240, 0)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
+  const std::string name = canonical("NODRIVER");
+  RecordingHandler abandoning(true);
+  dos_.take_over_vectors(abandoning);
+  const std::size_t descriptors = open_descriptor_count();
+  EXPECT_THROW((void)dos_.open(name, AccessCode::read), Abandoned);
+  EXPECT_EQ(open_descriptor_count(), descriptors);
+  ASSERT_EQ(abandoning.errors.size(), 1u);
+  EXPECT_EQ(abandoning.errors[0].drive, 2);
+  EXPECT_EQ(abandoning.errors[0].code, 1);
+  EXPECT_EQ(abandoning.errors[0].device, FailedDevice::character_device);
+  EXPECT_EQ(abandoning.errors[0].device_attributes, 0);
+  EXPECT_EQ(dos_.extended_error(), 0x14);
+  dos_.put_back_vectors();
+
+  // A handler that returns leaves the call done nothing: no handle.
+  RecordingHandler returning(false);
+  dos_.take_over_vectors(returning);
+  EXPECT_EQ(dos_.open(name, AccessCode::read).error, 0x53);
+  EXPECT_EQ(returning.errors.size(), 1u);
+  dos_.put_back_vectors();
+}
+
+// Mounts a small tmpfs under the scratch directory in a mount namespace of the child's
+// own, so that nothing outside sees it; false when the host does not allow it.
+bool mount_scratch_file_system(const char* directory, const char* options,
+                               unsigned long flags = 0) {
+  return mkdir(directory, 0755) == 0 && unshare(CLONE_NEWNS) == 0 &&
+         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", directory, "tmpfs", flags, options) == 0;
+}
+
+bool can_mount() {
+  return run_in_child([] {
+           char directory[] = "/tmp/vdmountXXXXXX";
+           CHILD_CHECK(mkdtemp(directory) != nullptr);
+           const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                                mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                                mount("none", directory, "tmpfs", 0, "size=64k") == 0;
+           umount(directory);
+           rmdir(directory);
+           CHILD_CHECK(mounted);
+           return 0;
+         }) == 0;
+}
+
+TEST_F(HostDosTest, AFullDiskShortensTheWriteThatFillsTheBlock) {
+  if (!can_mount()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
+  }
+  const std::string name = canonical("FULL\\ODD.TXT");
+  // Room for two blocks; the third block's DOS write is answered short.
+  EXPECT_EQ(run_in_child([&] {
+              CHILD_CHECK(mount_scratch_file_system("full", "size=128k"));
+              const DosAnswer created = dos_.create(name, 0);
+              CHILD_CHECK(created.ok());
+              const std::string text = pattern(3 * HostFile::block_size);
+              std::size_t answered = 0;
+              DosAnswer answer;
+              for (std::size_t offset = 0; offset < text.size(); offset += 512) {
+                answer = dos_.write(created.value,
+                                    bytes_of(std::string_view(text).substr(offset, 512)));
+                CHILD_CHECK(answer.ok());
+                if (answer.value < 512) {
+                  break;
+                }
+                answered += 512;
+              }
+              CHILD_CHECK(answer.value == 0);
+              CHILD_CHECK(answered == 3 * HostFile::block_size - 512);
+              // What the host took stays in the file.
+              CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, 2 * HostFile::block_size));
+              CHILD_CHECK(dos_.close(created.value).ok());
+              return 0;
+            }),
+            0);
+}
+
+TEST_F(HostDosTest, AFullDiskAtTheCloseIsAccessDenied) {
+  if (!can_mount()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
+  }
+  const std::string name = canonical("FULL\\ODD.TXT");
+  EXPECT_EQ(run_in_child([&] {
+              CHILD_CHECK(mount_scratch_file_system("full", "size=64k"));
+              const DosAnswer created = dos_.create(name, 0);
+              CHILD_CHECK(created.ok());
+              const std::string text = pattern(HostFile::block_size + 100);
+              CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(0, 65535))).value ==
+                          65535);
+              CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(65535))).value == 101);
+              const DosAnswer closed = dos_.close(created.value);
+              CHILD_CHECK(closed.error == dos_error::access_denied);
+              CHILD_CHECK(dos_.extended_error() == 0x27); // insufficient disk space
+              CHILD_CHECK(dos_.close(created.value).error == dos_error::invalid_handle);
+              CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, HostFile::block_size));
+              return 0;
+            }),
+            0);
+}
+
+TEST_F(HostDosTest, NoRoomForANewEntryIsAccessDeniedWithExtendedError52) {
+  if (!can_mount()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
+  }
+  const std::string name = canonical("FULL\\EVEN.TXT");
+  EXPECT_EQ(run_in_child([&] {
+              // Inodes for the root and one file.
+              CHILD_CHECK(mount_scratch_file_system("full", "size=64k,nr_inodes=2"));
+              write_host_file("full/ODD.TXT", "");
+              const DosAnswer created = dos_.create(name, 0);
+              CHILD_CHECK(created.error == dos_error::access_denied);
+              CHILD_CHECK(dos_.extended_error() == extended_error::cannot_make_directory_entry);
+              return 0;
+            }),
+            0);
+}
+
+TEST_F(HostDosTest, AReadOnlyFileSystemIsWriteProtected) {
+  if (!can_mount()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
+  }
+  const std::string page_file = canonical("LOCKED\\ODD.TXT");
+  const std::string new_file = canonical("LOCKED\\EVEN.TXT");
+  EXPECT_EQ(run_in_child([&] {
+              CHILD_CHECK(mount_scratch_file_system("locked", "size=64k"));
+              write_host_file("locked/ODD.TXT", "old");
+              CHILD_CHECK(mount("none", "locked", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+              RecordingHandler handler(true);
+              dos_.take_over_vectors(handler);
+              bool abandoned = false;
+              try {
+                (void)dos_.open(page_file, AccessCode::write);
+              } catch (const Abandoned&) {
+                abandoned = true;
+              }
+              CHILD_CHECK(abandoned);
+              abandoned = false;
+              try {
+                (void)dos_.create(new_file, 0);
+              } catch (const Abandoned&) {
+                abandoned = true;
+              }
+              CHILD_CHECK(abandoned);
+              CHILD_CHECK(handler.errors.size() == 2);
+              for (const CriticalError& error : handler.errors) {
+                CHILD_CHECK(error.drive == 2 && error.code == 0);
+                CHILD_CHECK(error.device == FailedDevice::disk);
+              }
+              CHILD_CHECK(dos_.extended_error() == 0x13);
+              const DosAnswer read = dos_.open(page_file, AccessCode::read);
+              CHILD_CHECK(read.ok());
+              CHILD_CHECK(dos_.close(read.value).ok());
+              return 0;
+            }),
+            0);
+}
+
+struct FailureCase {
+  int error_number;
+  HostOperation operation;
+  DosFailure::Kind kind;
+  std::uint8_t code;
+  std::uint16_t extended;
+};
+
+TEST(HostErrorTable, MapsEveryErrnoTheServicesTellApart) {
+  using Kind = DosFailure::Kind;
+  using Op = HostOperation;
+  const FailureCase cases[] = {
+      {ENOENT, Op::open, Kind::error, 2, 2},
+      {ENOTDIR, Op::open, Kind::error, 3, 3},
+      {EMFILE, Op::open, Kind::error, 4, 4},
+      {ENFILE, Op::create, Kind::error, 4, 4},
+      {EACCES, Op::open, Kind::error, 5, 5},
+      {EPERM, Op::create, Kind::error, 5, 5},
+      {EISDIR, Op::open, Kind::error, 5, 5},
+      {ENOSPC, Op::create, Kind::error, 5, 0x52},
+      {EDQUOT, Op::create, Kind::error, 5, 0x52},
+      {ENOSPC, Op::write, Kind::short_transfer, 0, 0},
+      {EDQUOT, Op::write, Kind::short_transfer, 0, 0},
+      {EFBIG, Op::write, Kind::short_transfer, 0, 0},
+      {EPIPE, Op::write, Kind::short_transfer, 0, 0},
+      {ENOSPC, Op::close, Kind::error, 5, 0x27},
+      {EROFS, Op::create, Kind::critical, 0, 0x13},
+      {ENXIO, Op::open, Kind::critical, 1, 0x14},
+      {ENODEV, Op::read, Kind::critical, 1, 0x14},
+      {ENOMEDIUM, Op::open, Kind::critical, 2, 0x15},
+      {EMEDIUMTYPE, Op::read, Kind::critical, 7, 0x1A},
+      {EIO, Op::read, Kind::critical, 12, 0x1F},
+      {EIO, Op::write, Kind::critical, 12, 0x1F},
+      {EAGAIN, Op::read, Kind::critical, 12, 0x1F}, // every other failure of a transfer
+      {ENOSPC, Op::read, Kind::critical, 12, 0x1F},
+  };
+  for (const auto& c : cases) {
+    const DosFailure failure = dos_failure_for(c.error_number, c.operation);
+    EXPECT_EQ(failure.kind, c.kind) << std::strerror(c.error_number);
+    EXPECT_EQ(failure.code, c.code) << std::strerror(c.error_number);
+    EXPECT_EQ(failure.extended, c.extended) << std::strerror(c.error_number);
+  }
+}
+
+// --- The same file under two names ---------------------------------------------------
+
+TEST_F(HostDosTest, IsSameFileSeesThroughLinks) {
+  write_host_file("doc.txt", "document");
+  write_host_file("other.txt", "document");
+  ASSERT_EQ(symlink("doc.txt", "soft.txt"), 0);
+  ASSERT_EQ(link("doc.txt", "hard.txt"), 0);
+  ASSERT_EQ(symlink("missing.txt", "dangling.txt"), 0);
+  const DosHandle handle = open_ok(canonical("DOC.TXT"), AccessCode::read);
+  EXPECT_TRUE(dos_.is_same_file(canonical("DOC.TXT"), handle));
+  EXPECT_TRUE(dos_.is_same_file(canonical("SOFT.TXT"), handle));
+  EXPECT_TRUE(dos_.is_same_file(canonical("HARD.TXT"), handle));
+  EXPECT_FALSE(dos_.is_same_file(canonical("OTHER.TXT"), handle));
+  EXPECT_FALSE(dos_.is_same_file(canonical("MISSING.TXT"), handle));
+  EXPECT_FALSE(dos_.is_same_file(canonical("DANGLING.TXT"), handle));
+  EXPECT_FALSE(dos_.is_same_file(canonical("DOC.TXT"), 200));
+  EXPECT_TRUE(dos_.close(handle).ok());
+}
+
+// --- Standard handles, the console and the keyboard ----------------------------------
+
+TEST_F(HostDosTest, StandardHandlesByWhatTheyAre) {
+  write_host_file("in.txt", "typed");
+  EXPECT_EQ(run_in_child([&] {
+              const int file = open("in.txt", O_RDWR | O_CLOEXEC);
+              CHILD_CHECK(file >= 0);
+              CHILD_CHECK(dup2(file, 0) == 0 && dup2(file, 1) == 1);
+              {
+                TerminalScreen screen;
+                HostDos dos({}, screen);
+                CHILD_CHECK(dos.device_information(standard_input).value == 0x0002);
+                CHILD_CHECK(dos.device_information(standard_output).value == 0x0002);
+                CHILD_CHECK(dos.device_information(2).error == dos_error::invalid_handle);
+              }
+              int pipe_ends[2];
+              CHILD_CHECK(pipe(pipe_ends) == 0);
+              CHILD_CHECK(dup2(pipe_ends[0], 0) == 0 && dup2(pipe_ends[1], 1) == 1);
+              {
+                TerminalScreen screen;
+                HostDos dos({}, screen);
+                CHILD_CHECK(dos.device_information(standard_input).value == 0x0080);
+                CHILD_CHECK(dos.device_information(standard_output).value == 0x0080);
+              }
+              const PseudoTerminal terminal;
+              CHILD_CHECK(terminal.usable());
+              const int slave = terminal.open_slave();
+              CHILD_CHECK(dup2(slave, 0) == 0);
+              {
+                TerminalScreen screen;
+                HostDos dos({}, screen);
+                CHILD_CHECK(dos.device_information(standard_input).value == 0x80D3);
+              }
+              return 0;
+            }),
+            0);
+}
+
+TEST_F(HostDosTest, RedirectedOutputGetsTheReportByteByByte) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  EXPECT_EQ(run_in_child([&] {
+              CHILD_CHECK(dup2(pipe_ends[1], 1) == 1);
+              close(pipe_ends[0]);
+              TerminalScreen screen;
+              HostDos dos({}, screen);
+              CHILD_CHECK(!screen.is_console());
+              for (const char c : std::string_view("Hi\r\n")) {
+                dos.direct_console_output(static_cast<std::uint8_t>(c));
+              }
+              CHILD_CHECK(dos.write(standard_output, bytes_of("!")).value == 1);
+              return 0;
+            }),
+            0);
+  close(pipe_ends[1]);
+  char received[16] = {};
+  EXPECT_EQ(read(pipe_ends[0], received, sizeof received), 5);
+  EXPECT_STREQ(received, "Hi\r\n!");
+  close(pipe_ends[0]);
+}
+
+TEST_F(HostDosTest, TheKeyboardReadTakesOneKeyFromRedirectedInput) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(write(pipe_ends[1], "kx", 2), 2);
+  EXPECT_EQ(run_in_child([&] {
+              CHILD_CHECK(dup2(pipe_ends[0], 0) == 0);
+              TerminalScreen screen;
+              HostDos dos({}, screen);
+              CHILD_CHECK(dos.flush_keyboard_and_read() == 'k');
+              return 0;
+            }),
+            0);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+// Whether process `child` waits in a read of its standard input (Linux's
+// /proc/<pid>/syscall: the number of read(2) is 0 on x86-64, its first argument the fd).
+std::optional<bool> waits_in_read_of_standard_input(pid_t child) {
+  std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
+  std::string number;
+  std::string first_argument;
+  if (!(syscall >> number >> first_argument)) {
+    return std::nullopt;
+  }
+  return number == "0" && first_argument == "0x0";
+}
+
+TEST_F(HostDosTest, TheKeyboardReadDiscardsKeysTypedBeforeIt) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the wait is recognised by x86-64's system call number";
+#endif
+  const PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.usable());
+  const int slave = terminal.open_slave();
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(write(terminal.master(), "early", 5), 5);
+  int result_pipe[2];
+  ASSERT_EQ(pipe(result_pipe), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(slave, 0);
+    TerminalScreen screen;
+    HostDos dos({}, screen);
+    dos.set_ctrl_c_checking(false);
+    const std::uint8_t key = dos.flush_keyboard_and_read();
+    dos.set_ctrl_c_checking(true);
+    (void)!write(result_pipe[1], &key, 1);
+    _exit(0);
+  }
+  close(result_pipe[1]);
+  close(slave);
+  // Once the child waits in its read, its flush is behind it.
+  std::optional<bool> waiting;
+  while ((waiting = waits_in_read_of_standard_input(child)) == false) {
+    usleep(1000);
+  }
+  if (!waiting) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    GTEST_SKIP() << "/proc/<pid>/syscall cannot be read here";
+  }
+  ASSERT_EQ(write(terminal.master(), "k", 1), 1);
+  std::uint8_t key = 0;
+  EXPECT_EQ(read(result_pipe[0], &key, 1), 1);
+  EXPECT_EQ(key, 'k');
+  close(result_pipe[0]);
+  waitpid(child, nullptr, 0);
+}
+
+TEST_F(HostDosTest, ControlCCheckingOffSetsTheTerminalForTheRun) {
+  EXPECT_EQ(run_in_child([] {
+              const PseudoTerminal terminal;
+              CHILD_CHECK(terminal.usable());
+              CHILD_CHECK(dup2(terminal.open_slave(), 0) == 0);
+              termios before{};
+              CHILD_CHECK(tcgetattr(0, &before) == 0);
+              CHILD_CHECK((before.c_lflag & run_mode_flags) == run_mode_flags);
+              TerminalScreen screen;
+              {
+                HostDos dos({}, screen);
+                CHILD_CHECK(dos.ctrl_c_checking());
+                dos.set_ctrl_c_checking(false);
+                CHILD_CHECK(!dos.ctrl_c_checking());
+                termios run{};
+                CHILD_CHECK(tcgetattr(0, &run) == 0);
+                CHILD_CHECK((run.c_lflag & run_mode_flags) == 0);
+                CHILD_CHECK(run.c_cc[VMIN] == 1 && run.c_cc[VTIME] == 0);
+                CHILD_CHECK(run.c_iflag == before.c_iflag);
+                dos.set_ctrl_c_checking(true);
+                CHILD_CHECK(dos.ctrl_c_checking());
+                termios after{};
+                CHILD_CHECK(tcgetattr(0, &after) == 0);
+                CHILD_CHECK(after.c_lflag == before.c_lflag);
+                CHILD_CHECK(after.c_cc[VMIN] == before.c_cc[VMIN]);
+                dos.set_ctrl_c_checking(false);
+              }
+              // The end of the HostDos put back what the run still held.
+              termios after{};
+              CHILD_CHECK(tcgetattr(0, &after) == 0);
+              CHILD_CHECK(after.c_lflag == before.c_lflag);
+              return 0;
+            }),
+            0);
+}
+
+TEST_F(HostDosTest, ControlCCheckingWithRedirectedInputTouchesNoTerminal) {
+  write_host_file("in.txt", "");
+  EXPECT_EQ(run_in_child([] {
+              const int file = open("in.txt", O_RDONLY | O_CLOEXEC);
+              CHILD_CHECK(dup2(file, 0) == 0);
+              TerminalScreen screen;
+              HostDos dos({}, screen);
+              dos.set_ctrl_c_checking(false);
+              CHILD_CHECK(!dos.ctrl_c_checking());
+              dos.set_ctrl_c_checking(true);
+              CHILD_CHECK(dos.ctrl_c_checking());
+              return 0;
+            }),
+            0);
+}
+
+void remembering_handler(int) {}
+
+bool disposition_is(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  sigaction(signal_number, nullptr, &action);
+  return action.sa_handler == handler;
+}
+
+TEST_F(HostDosTest, SignalsAreTakenOverAndPutBack) {
+  EXPECT_EQ(run_in_child([this] {
+              signal(SIGINT, remembering_handler);
+              signal(SIGHUP, SIG_IGN); // as nohup starts a program
+              signal(SIGTERM, SIG_DFL);
+              signal(SIGPIPE, SIG_DFL);
+              RecordingHandler handler(true);
+              dos_.take_over_vectors(handler);
+              for (const int ignored : {SIGINT, SIGQUIT, SIGTSTP, SIGPIPE, SIGHUP}) {
+                CHILD_CHECK(disposition_is(ignored, SIG_IGN));
+              }
+              CHILD_CHECK(!disposition_is(SIGTERM, SIG_DFL) && !disposition_is(SIGTERM, SIG_IGN));
+              CHILD_CHECK(raise(SIGINT) == 0 && raise(SIGQUIT) == 0 && raise(SIGPIPE) == 0);
+              dos_.put_back_vectors();
+              CHILD_CHECK(disposition_is(SIGINT, remembering_handler));
+              CHILD_CHECK(disposition_is(SIGHUP, SIG_IGN));
+              CHILD_CHECK(disposition_is(SIGTERM, SIG_DFL));
+              CHILD_CHECK(disposition_is(SIGPIPE, SIG_DFL));
+
+              {
+                TerminalScreen screen;
+                HostDos dos({}, screen);
+                dos.take_over_vectors(handler);
+                CHILD_CHECK(disposition_is(SIGINT, SIG_IGN));
+              }
+              CHILD_CHECK(disposition_is(SIGINT, remembering_handler));
+              return 0;
+            }),
+            0);
+}
+
+class EndingSignal : public HostDosTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, PutsTheTerminalBackAndEndsTheProgramByTheSignal) {
+  const int ending_signal = GetParam();
+  const PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.usable());
+  const termios before = terminal.slave_modes();
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(terminal.open_slave(), 0);
+    dup2(output[1], 1);
+    TerminalScreen screen;
+    HostDos dos({}, screen);
+    RecordingHandler handler(true);
+    dos.take_over_vectors(handler);
+    dos.set_ctrl_c_checking(false);
+    set_screen_reset_sequence("reset");
+    raise(ending_signal);
+    _exit(0);
+  }
+  close(output[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), ending_signal);
+  char received[16] = {};
+  EXPECT_EQ(read(output[0], received, sizeof received), 5);
+  EXPECT_STREQ(received, "reset");
+  close(output[0]);
+  EXPECT_EQ(terminal.slave_modes().c_lflag, before.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndHangUp, EndingSignal, testing::Values(SIGTERM, SIGHUP));
+
+TEST(TerminalRestore, PutsModesBackNewestFirstAndWritesTheLatestResetSequence) {
+  const PseudoTerminal terminal;
+  ASSERT_TRUE(terminal.usable());
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  EXPECT_EQ(run_in_child([&] {
+              CHILD_CHECK(dup2(output[1], 1) == 1);
+              const int first = terminal.open_slave();
+              const int second = terminal.open_slave();
+              termios original{};
+              CHILD_CHECK(tcgetattr(first, &original) == 0);
+              remember_terminal_modes(first, original);
+              termios quiet = original;
+              quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+              CHILD_CHECK(tcsetattr(first, TCSANOW, &quiet) == 0);
+              // The second record holds the state the first one made.
+              remember_terminal_modes(second, quiet);
+              termios raw = quiet;
+              raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+              CHILD_CHECK(tcsetattr(second, TCSANOW, &raw) == 0);
+              // A later record for the same descriptor keeps the first state.
+              remember_terminal_modes(first, raw);
+
+              set_screen_reset_sequence("old");
+              set_screen_reset_sequence("new");
+              restore_terminal_now();
+              termios now{};
+              CHILD_CHECK(tcgetattr(first, &now) == 0);
+              CHILD_CHECK(now.c_lflag == original.c_lflag);
+
+              CHILD_CHECK(tcsetattr(first, TCSANOW, &raw) == 0);
+              restore_terminal_modes(first);
+              CHILD_CHECK(tcgetattr(first, &now) == 0);
+              CHILD_CHECK(now.c_lflag == original.c_lflag);
+              // Forgotten once put back.
+              CHILD_CHECK(tcsetattr(first, TCSANOW, &raw) == 0);
+              restore_terminal_modes(first);
+              CHILD_CHECK(tcgetattr(first, &now) == 0);
+              CHILD_CHECK(now.c_lflag == raw.c_lflag);
+              restore_terminal_modes(second);
+              CHILD_CHECK(tcgetattr(first, &now) == 0);
+              CHILD_CHECK(now.c_lflag == quiet.c_lflag);
+              return 0;
+            }),
+            0);
+  close(output[1]);
+  char received[16] = {};
+  EXPECT_EQ(read(output[0], received, sizeof received), 3);
+  EXPECT_STREQ(received, "new");
+  close(output[0]);
+}
+
+} // namespace
+} // namespace varlosk::posix

@@ -140,9 +140,8 @@ struct DeviceCase {
 
 TEST(OpenFile, DeviceNames) {
   const DeviceCase cases[] = {
-      {"kybd:", 0},  {"KYBD:ANYTHING", 0}, {"Kybd:\f\t\a", 0}, {"SCRN:", 54},
-      {"cons:", 54}, {"LPT1:", 54},        {"lpt3:x", 54},     {"PIPE:", 68},
-      {"COM1:", 68}, {"com2:9600", 68},
+      {"kybd:", 0},  {"KYBD:ANYTHING", 0}, {"Kybd:\f\t\a", 0}, {"SCRN:", 54}, {"cons:", 54},
+      {"LPT1:", 54}, {"lpt3:x", 54},       {"PIPE:", 68},      {"COM1:", 68}, {"com2:9600", 68},
   };
   for (const auto& c : cases) {
     const Opened opened = open_document(c.name);
@@ -326,8 +325,8 @@ TEST(OpenFile, AnExistingOutputFileIsNotCutByTheOpen) {
 }
 
 TEST(OpenFile, TheDocumentUnderAnyNameIsRefusedAsAPageFile) {
-  const char* spellings[] = {"ODD.TXT", "odd.txt", ".\\ODD.TXT", "C:ODD.TXT",
-                             "C:\\DOCS\\ODD.TXT", "odd.txtx"};
+  const char* spellings[] = {"ODD.TXT",   "odd.txt",           ".\\ODD.TXT",
+                             "C:ODD.TXT", "C:\\DOCS\\ODD.TXT", "odd.txtx"};
   for (const char* spelling : spellings) {
     SimContext context;
     context.pc.files.write_file("C:\\DOCS\\ODD.TXT", "document");

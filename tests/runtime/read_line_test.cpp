@@ -52,10 +52,19 @@ TEST(ReadLine, TheDocumentsLineFormat) {
       {std::string("A\0B\r\n", 5), {"AB"}, "NUL is dropped"},
       {std::string("A\n\0\rB\r\n", 7), {"A\n", "B"}, "a NUL after an LF: the CR ends the line"},
       {std::string("\0", 1), {""}, "a single NUL is an empty line"},
-      {"AB\x1a" "CD", {"AB"}, "Ctrl-Z ends the document"},
-      {"\x1a" "AB\r\n", {}, "Ctrl-Z at the start"},
+      {"AB\x1a"
+       "CD",
+       {"AB"},
+       "Ctrl-Z ends the document"},
+      {"\x1a"
+       "AB\r\n",
+       {},
+       "Ctrl-Z at the start"},
       {"AB\r\n\x1a", {"AB"}, "Ctrl-Z after the last CR LF"},
-      {"A\n\x1a" "B", {"A\n"}, "Ctrl-Z after an LF"},
+      {"A\n\x1a"
+       "B",
+       {"A\n"},
+       "Ctrl-Z after an LF"},
       {"", {}, "an empty file"},
       {"AB\r\n\r\n", {"AB", ""}, "a final empty line"},
       {"AB\r", {"AB"}, "a CR as the last byte"},
@@ -94,9 +103,12 @@ TEST(ReadLine, AtEndAsksDosOnlyWhenTheBufferIsUsedUp) {
 
 TEST(ReadLine, CharacterDeviceBytePerReadCtrlZOrdinary) {
   SimContext context;
-  context.pc.files.add_char_device("AUX", "A\x1a" "B\r\nC\rD");
+  context.pc.files.add_char_device("AUX", "A\x1a"
+                                          "B\r\nC\rD");
   context.run->files.open_file("AUX", 1, -1, FileMode::input);
-  EXPECT_EQ(read_all(*context.run), (std::vector<std::string>{"A\x1a" "B", "C", "D"}));
+  EXPECT_EQ(read_all(*context.run), (std::vector<std::string>{"A\x1a"
+                                                              "B",
+                                                              "C", "D"}));
   for (const auto& read : context.pc.dos.calls_of(DosFunction::read)) {
     EXPECT_EQ(read.count, 1U);
   }
@@ -123,8 +135,8 @@ TEST(ReadLine, KeyboardWithoutLookAheadAndWithoutEnd) {
 }
 
 TEST(ReadLine, LongestStringIs32767) {
-  for (const auto& [length, error] : {std::pair<std::size_t, std::uint16_t>{32767, 0},
-                                      {32768, 5}, {100000, 5}}) {
+  for (const auto& [length, error] :
+       {std::pair<std::size_t, std::uint16_t>{32767, 0}, {32768, 5}, {100000, 5}}) {
     SimContext context;
     context.pc.files.write_file("C:\\DOCS\\DOC.TXT", std::string(length, 'L') + "\r\nnext\r\n");
     context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
@@ -176,7 +188,7 @@ struct ReadErrorCase {
 
 TEST(ReadLine, DosReadFailures) {
   const ReadErrorCase cases[] = {
-      {true, {5, 0}, 0, 57},    {false, {5, 0}, 0x20, 70}, {false, {5, 0}, 0x21, 70},
+      {true, {5, 0}, 0, 57},     {false, {5, 0}, 0x20, 70},  {false, {5, 0}, 0x21, 70},
       {false, {5, 0}, 0x1F, 75}, {false, {2, 11}, 0x20, 75},
   };
   for (const auto& c : cases) {

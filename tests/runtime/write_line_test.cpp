@@ -111,7 +111,9 @@ TEST(WriteLine, CharacterDeviceGetsEachLineAtOnceWithoutCtrlZ) {
   context.pc.files.add_char_device("PRN");
   context.run->files.open_file("PRN", 2, -1, FileMode::output);
   EXPECT_FALSE(context.run->files.find(2)->truncate_pending);
-  OutputFile::write_line(*context.run, 2, "A\x1a" "B");
+  OutputFile::write_line(*context.run, 2,
+                         "A\x1a"
+                         "B");
   EXPECT_EQ(context.pc.files.device_output("PRN"), "AB\r\n");
   for (const auto& write : context.pc.dos.calls_of(DosFunction::write)) {
     EXPECT_EQ(write.count, 1U);
@@ -145,11 +147,19 @@ TEST(WriteLine, DosWriteAndCloseFailures) {
       {write_fails(0x20), false, 70, false, "a sharing violation while writing"},
       {write_fails(0x05), false, 75, false, "access denied while writing"},
       {write_fails(0x05, 1), true, 57, false, "a character device"},
-      {{.function = DosFunction::write, .nth = 2, .kind = Fault::Kind::short_write,
+      {{.function = DosFunction::write,
+        .nth = 2,
+        .kind = Fault::Kind::short_write,
         .bytes_taken = 100},
-       false, 61, true, "a short write"},
+       false,
+       61,
+       true,
+       "a short write"},
       {{.function = DosFunction::write, .kind = Fault::Kind::short_write, .bytes_taken = 0},
-       true, 57, true, "a short write on a character device"},
+       true,
+       57,
+       true,
+       "a short write on a character device"},
   };
   for (const auto& c : cases) {
     SimContext context;

@@ -1,0 +1,50 @@
+#pragma once
+
+// Runs the built program in a scratch directory, with standard input and output as the
+// test chooses, and reads back what it left.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varlosk::testing {
+
+struct ProgramResult {
+  int status = -1;    // the exit status, or 128 + the signal that ended it
+  std::string output; // what standard output received
+};
+
+class ScratchDirectory {
+public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const;
+  [[nodiscard]] std::optional<std::string> read(const std::string& name) const;
+  [[nodiscard]] bool exists(const std::string& name) const;
+
+private:
+  std::filesystem::path path_;
+};
+
+struct ProgramOptions {
+  std::string standard_input = "/dev/null";
+  // Standard output into this file of the scratch directory (empty: the result's output
+  // is read from a file the run makes itself).
+  std::string standard_output_path;
+};
+
+// Runs `program` with `arguments` in `directory`.
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& directory,
+                          const ProgramOptions& options = {});
+
+// The transcript with each report's location digits replaced by "SSSS:OOOO".
+std::string without_locations(const std::string& transcript);
+
+} // namespace varlosk::testing

@@ -1001,10 +1001,11 @@ TEST_F(HostDosTest, TheKeyboardReadTakesOneKeyFromRedirectedInput) {
 std::optional<bool> waits_in_read_of_standard_input(pid_t child) {
   std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
   std::string number;
-  std::string first_argument;
-  if (!(syscall >> number >> first_argument)) {
+  if (!(syscall >> number)) {
     return std::nullopt;
   }
+  std::string first_argument;
+  syscall >> first_argument; // nothing after "running"
   return number == "0" && first_argument == "0x0";
 }
 

@@ -1,0 +1,117 @@
+// The program on the host gives the same page files and transcript as the main procedure
+// on the simulated PC, across block boundaries and for documents of megabytes.
+
+#include "platform/sim/sim_pc.h"
+#include "runtime/program.h"
+#include "split/split_document.h"
+#include "support/program_run.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace varlosk {
+namespace {
+
+using testing::run_program;
+using testing::ScratchDirectory;
+using testing::without_locations;
+
+struct Outcome {
+  int status;
+  std::string transcript;
+  std::string odd;
+  std::string even;
+};
+
+Outcome on_the_simulation(const std::string& document) {
+  sim::SimPc pc;
+  pc.files.write_file("C:\\DOCS\\DOC.TXT", document);
+  pc.dos.set_command_tail("doc.txt");
+  pc.dos.redirect_output();
+  pc.dos.redirect_input();
+  const int status = start_program(pc.dos, pc.screen, split_document);
+  return {status, without_locations(pc.dos.redirected_output()),
+          pc.files.read_file("C:\\DOCS\\ODD.TXT").value_or("<none>"),
+          pc.files.read_file("C:\\DOCS\\EVEN.TXT").value_or("<none>")};
+}
+
+Outcome on_the_host(const std::string& document) {
+  ScratchDirectory scratch;
+  scratch.write("doc.txt", document);
+  const auto result = run_program(VARLOSK_BINARY, {"doc.txt"}, scratch.path());
+  return {result.status, without_locations(result.output),
+          scratch.read("ODD.TXT").value_or("<none>"), scratch.read("EVEN.TXT").value_or("<none>")};
+}
+
+void expect_same(const std::string& document, const char* why) {
+  const Outcome simulated = on_the_simulation(document);
+  const Outcome hosted = on_the_host(document);
+  EXPECT_EQ(hosted.status, simulated.status) << why;
+  EXPECT_EQ(hosted.transcript, simulated.transcript) << why;
+  EXPECT_TRUE(hosted.odd == simulated.odd) << why << ": ODD.TXT differs";
+  EXPECT_TRUE(hosted.even == simulated.even) << why << ": EVEN.TXT differs";
+}
+
+TEST(HostMatchesSimulation, PageFileBlockBoundaries) {
+  // Page files of 511, 512 and 513 bytes, and a line across the boundary.
+  for (const std::size_t size : {511U, 512U, 513U, 1024U, 1025U}) {
+    const std::string line(size - 3, 'b');
+    expect_same(line + "\f\r\n" + line + "\f\r\n", "a page file of exactly this size");
+  }
+}
+
+TEST(HostMatchesSimulation, MegabytesOfText) {
+  std::mt19937 random(20261222);
+  std::string document;
+  while (document.size() < 3'000'000) {
+    const std::size_t length = random() % 150;
+    for (std::size_t i = 0; i < length; ++i) {
+      document.push_back(static_cast<char>('a' + random() % 26));
+    }
+    if (random() % 40 == 0) {
+      document.push_back('\f');
+    }
+    document += "\r\n";
+  }
+  document += "last even\f\r\nlast odd\f\r\n";
+  expect_same(document, "three megabytes of paged text");
+}
+
+TEST(HostMatchesSimulation, MegabytesOfRandomBytes) {
+  std::mt19937 random(7);
+  std::string document(2'000'000, '\0');
+  for (auto& byte : document) {
+    byte = static_cast<char>(random());
+  }
+  expect_same(document, "random bytes");
+}
+
+TEST(HostFiles, APageFileOnAFullDevice) {
+  ScratchDirectory scratch;
+  scratch.write("doc.txt", "odd\f\r\neven\f\r\n");
+  std::filesystem::create_symlink("/dev/full", scratch.path() / "ODD.TXT");
+  const auto result = run_program(VARLOSK_BINARY, {"doc.txt"}, scratch.path());
+  EXPECT_EQ(result.status, 57);
+  EXPECT_NE(without_locations(result.output)
+                .find(".\r\nDevice I/O error in module VARLOSK  at address SSSS:OOOO\r\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(scratch.read("EVEN.TXT"), "") << "closed by the termination, never written";
+}
+
+TEST(HostFiles, DocumentThroughAFifoAndDevNull) {
+  ScratchDirectory scratch;
+  scratch.write("doc.txt", "odd\f\r\neven\f\r\n");
+  const auto piped = run_program(
+      VARLOSK_BINARY, {"/dev/stdin"}, scratch.path(),
+      {.standard_input = (scratch.path() / "doc.txt").string(), .standard_output_path = {}});
+  EXPECT_EQ(piped.status, 0) << "a regular file as standard input";
+  const auto empty = run_program(VARLOSK_BINARY, {"/dev/null"}, scratch.path());
+  EXPECT_EQ(empty.status, 62) << "an empty character device";
+  EXPECT_EQ(scratch.read("ODD.TXT"), "");
+}
+
+} // namespace
+} // namespace varlosk

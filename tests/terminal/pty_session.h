@@ -1,0 +1,52 @@
+#pragma once
+
+// A command run on a fresh pseudo-terminal that is its controlling terminal, with the test
+// as the terminal: every byte the command writes is kept, and the test types its input and
+// answers its queries.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace varlosk::test {
+
+struct PtyOptions {
+  int columns = 80;
+  int rows = 25;
+  std::string term = "xterm-256color";
+  std::string locale = "C.UTF-8";
+  // Where the command's standard output goes instead of the terminal; empty: the terminal.
+  std::string standard_output_file;
+};
+
+class PtySession {
+public:
+  PtySession(const std::vector<std::string>& command, PtyOptions options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads what the command writes until the output holds `text` or the deadline passes;
+  // whether it does.
+  bool read_until(std::string_view text, std::chrono::milliseconds deadline);
+  // Bytes for the command's terminal input, as typed or as a terminal's answer.
+  void send(std::string_view bytes);
+  // Reads to the command's end: its exit status, or nothing at the deadline.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds deadline);
+
+  // Everything the command has written to the terminal so far.
+  [[nodiscard]] const std::string& output() const { return output_; }
+
+private:
+  // Takes what is ready within `wait`; false once the terminal has no writer left.
+  bool read_some(std::chrono::milliseconds wait);
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  std::string output_;
+};
+
+} // namespace varlosk::test

@@ -1,0 +1,30 @@
+#pragma once
+
+// A directory of its own for one test, removed with everything in it at the end.
+
+#include <string>
+#include <string_view>
+
+namespace varlosk::test {
+
+class ScratchDirectory {
+public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+  // The full name of `name` inside the directory.
+  [[nodiscard]] std::string file(std::string_view name) const;
+  // Writes `bytes` to `name`; the full name.
+  std::string write(std::string_view name, std::string_view bytes) const;
+  // What `name` holds; empty when it does not exist.
+  [[nodiscard]] std::string read(std::string_view name) const;
+  [[nodiscard]] bool exists(std::string_view name) const;
+
+private:
+  std::string path_;
+};
+
+} // namespace varlosk::test

@@ -1,0 +1,41 @@
+// Runs a screen script (screen_script.h) on the terminal of standard output:
+//   screen_driver SCRIPT REPORT
+// The report file receives "console 0|1" and then each line the script reports, each
+// written out at once, so that a test can follow the run.
+
+#include "platform/posix/terminal_screen.h"
+#include "terminal/screen_script.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: screen_driver SCRIPT REPORT\n";
+    return 2;
+  }
+  std::ifstream script_file(argv[1], std::ios::binary);
+  std::ostringstream script;
+  script << script_file.rdbuf();
+  std::ofstream report(argv[2], std::ios::binary | std::ios::trunc);
+  if (!script_file || !report) {
+    std::cerr << "screen_driver: cannot open the script or the report\n";
+    return 2;
+  }
+  const auto report_line = [&report](const std::string& line) {
+    report << line << '\n' << std::flush;
+  };
+  try {
+    const auto commands = varlosk::test::parse_screen_script(script.str());
+    varlosk::posix::TerminalScreen screen;
+    report_line(std::string("console ") + (screen.is_console() ? "1" : "0"));
+    varlosk::test::run_screen_script(screen, commands, report_line);
+  } catch (const std::exception& failure) {
+    std::cerr << "screen_driver: " << failure.what() << '\n';
+    return 2;
+  }
+  return 0;
+}

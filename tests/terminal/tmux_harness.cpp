@@ -1,0 +1,231 @@
+#include "terminal/tmux_harness.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace varlosk::test {
+
+namespace {
+
+constexpr std::chrono::milliseconds poll_interval{20};
+constexpr const char* session = "=varlosk:";
+
+struct ProgramResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs `arguments` with standard output and error collected, without the settings that
+// would tie tmux to a server other than the test's own.
+ProgramResult run_program(const std::vector<std::string>& arguments) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view setting(*entry);
+    if (!setting.starts_with("TMUX=") && !setting.starts_with("TMUX_PANE=")) {
+      environment.emplace_back(setting);
+    }
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& setting : environment) {
+    envp.push_back(setting.data());
+  }
+  envp.push_back(nullptr);
+
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  }
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    dup2(pipe_ends[1], STDERR_FILENO);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  ProgramResult result;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(pipe_ends[0], chunk, sizeof chunk);
+    if (got > 0) {
+      result.output.append(chunk, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string unique_name(std::string_view prefix) {
+  static std::atomic<unsigned> counter{0};
+  return std::string(prefix) + std::to_string(getpid()) + "-" + std::to_string(++counter);
+}
+
+std::string trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') {
+    row.pop_back();
+  }
+  return row;
+}
+
+std::string hex_byte(unsigned char byte) {
+  static constexpr char digits[] = "0123456789abcdef";
+  return {digits[byte >> 4], digits[byte & 15]};
+}
+
+} // namespace
+
+std::string shell_quoted(std::string_view word) {
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+TmuxPane::TmuxPane(const std::vector<std::string>& command, PaneOptions options)
+    : socket_(unique_name("varlosk-test-")), sentinel_(unique_name("varlosk-ended-")),
+      rows_(options.rows) {
+  scratch_.write("prelude", options.prelude);
+  std::ostringstream wrapper;
+  wrapper << "cat " << shell_quoted(scratch_.file("prelude")) << '\n';
+  if (!options.working_directory.empty()) {
+    wrapper << "cd " << shell_quoted(options.working_directory) << " || exit 1\n";
+  }
+  wrapper << "env -u TMUX -u TMUX_PANE LC_ALL=" << shell_quoted(options.locale)
+          << " LANG=" << shell_quoted(options.locale) << " TERM=" << shell_quoted(options.term);
+  for (const std::string& setting : options.environment) {
+    wrapper << ' ' << shell_quoted(setting);
+  }
+  for (const std::string& word : command) {
+    wrapper << ' ' << shell_quoted(word);
+  }
+  wrapper << '\n';
+  wrapper << "echo $? > " << shell_quoted(scratch_.file("exit-status")) << '\n';
+  // The title changes only after the pane has taken in everything written before it.
+  wrapper << "printf '\\033]2;%s\\033\\\\' " << shell_quoted(sentinel_) << '\n';
+  wrapper << "exec sleep 100000\n";
+  const std::string script = scratch_.write("pane.sh", wrapper.str());
+  const ProgramResult started =
+      run_program({"tmux", "-u", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
+                   "varlosk", "-x", std::to_string(options.columns), "-y",
+                   std::to_string(options.rows), "/bin/sh " + shell_quoted(script)});
+  if (started.status != 0) {
+    throw std::runtime_error("tmux new-session failed: " + started.output);
+  }
+}
+
+TmuxPane::~TmuxPane() { run_program({"tmux", "-L", socket_, "kill-server"}); }
+
+std::string TmuxPane::tmux(std::vector<std::string> arguments) const {
+  arguments.insert(arguments.begin(), {"tmux", "-u", "-L", socket_});
+  const ProgramResult result = run_program(arguments);
+  if (result.status != 0) {
+    throw std::runtime_error("tmux " + arguments[4] + " failed: " + result.output);
+  }
+  return result.output;
+}
+
+std::optional<int> TmuxPane::wait_for_exit(std::chrono::milliseconds deadline) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const std::string title = tmux({"display", "-p", "-t", session, "#{pane_title}"});
+    if (title == sentinel_ + "\n") {
+      return std::stoi(scratch_.read("exit-status"));
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(poll_interval);
+  }
+}
+
+PaneState TmuxPane::state() const {
+  // One command line, so that the cells and the cursor are read at the same moment.
+  const std::string output =
+      tmux({"capture-pane", "-p", "-N", "-t", session, ";", "display", "-p", "-t", session,
+            "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on}"});
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  if (lines.size() != static_cast<std::size_t>(rows_) + 1) {
+    throw std::runtime_error("tmux gave " + std::to_string(lines.size()) +
+                             " lines for a pane of " + std::to_string(rows_) + " rows");
+  }
+  PaneState state;
+  for (int row = 0; row < rows_; ++row) {
+    state.rows.push_back(trimmed(lines[static_cast<std::size_t>(row)]));
+  }
+  std::istringstream cursor(lines.back());
+  int visible = 0;
+  int alternate = 0;
+  cursor >> state.cursor.column >> state.cursor.row >> visible >> alternate;
+  state.cursor.visible = visible != 0;
+  state.cursor.alternate_screen = alternate != 0;
+  return state;
+}
+
+PaneState TmuxPane::wait_until(const std::function<bool(const PaneState&)>& done,
+                               std::chrono::milliseconds deadline) const {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    PaneState seen = state();
+    if (done(seen) || std::chrono::steady_clock::now() >= give_up) {
+      return seen;
+    }
+    std::this_thread::sleep_for(poll_interval);
+  }
+}
+
+void TmuxPane::type(std::string_view bytes) const {
+  std::vector<std::string> arguments{"send-keys", "-t", session, "-H"};
+  for (const char byte : bytes) {
+    arguments.push_back(hex_byte(static_cast<unsigned char>(byte)));
+  }
+  tmux(arguments);
+}
+
+bool wait_for_file_text(const ScratchDirectory& directory, std::string_view name,
+                        std::string_view text, std::chrono::milliseconds deadline) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (directory.read(name).find(text) != std::string::npos) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(poll_interval);
+  }
+}
+
+} // namespace varlosk::test

@@ -13,14 +13,20 @@ termios raw_input_modes(termios modes, cc_t minimum_bytes) {
   return modes;
 }
 
+bool is_controlling_terminal(int fd) {
+  return tcgetsid(fd) != -1;
+}
+
 bool same_terminal(int fd, int other_fd) {
-  struct stat first {};
-  struct stat second {};
-  if (fstat(fd, &first) != 0 || fstat(other_fd, &second) != 0) {
+  if (isatty(fd) != 1 || isatty(other_fd) != 1) {
     return false;
   }
-  return S_ISCHR(first.st_mode) && S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev &&
-         isatty(fd) == 1 && isatty(other_fd) == 1;
+  if (is_controlling_terminal(fd) && is_controlling_terminal(other_fd)) {
+    return true;
+  }
+  struct stat first {};
+  struct stat second {};
+  return fstat(fd, &first) == 0 && fstat(other_fd, &second) == 0 && first.st_rdev == second.st_rdev;
 }
 
 } // namespace varlosk::posix

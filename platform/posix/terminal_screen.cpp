@@ -180,45 +180,48 @@ struct TerminalScreen::State {
     terminal_cursor.reset();
   }
 
-  // Writes one cell. A terminal that wraps as soon as the last column is written (no
-  // delayed wrap) scrolls when that happens at the bottom of its scroll region; where its
-  // margins cannot be switched off, the cell is written only when `may_scroll`, and the
-  // answer says whether the terminal scrolled.
-  bool put_cell(Place place, std::uint8_t byte, std::uint8_t attribute, bool may_scroll) {
-    const bool last_column = place.column == terminal.columns - 1;
-    const bool scroll_edge =
-        last_column && (place.row == region.bottom || place.row == terminal.rows - 1);
-    const bool wraps_at_once =
-        scroll_edge && capabilities.wraps_automatically && !capabilities.wrap_is_delayed;
-    const bool margins_switchable =
-        !capabilities.margins_off.empty() && !capabilities.margins_on.empty();
-    if (wraps_at_once && !margins_switchable && !may_scroll) {
-      return false;
+  [[nodiscard]] bool margins_switchable() const {
+    return !capabilities.margins_off.empty() && !capabilities.margins_on.empty();
+  }
+
+  // A terminal that wraps as soon as its last column is written (no delayed wrap) scrolls
+  // when that happens at the bottom of its scroll region or screen.
+  [[nodiscard]] bool wraps_at_once(Place place) const {
+    const bool scroll_edge = place.column == terminal.columns - 1 &&
+                             (place.row == region.bottom || place.row == terminal.rows - 1);
+    return scroll_edge && capabilities.wraps_automatically && !capabilities.wrap_is_delayed;
+  }
+
+  // Writes one cell; a cell that the terminal cannot write without scrolling stays as it
+  // is.
+  void put_cell(Place place, std::uint8_t byte, std::uint8_t attribute) {
+    const bool switch_margins = wraps_at_once(place);
+    if (switch_margins && !margins_switchable()) {
+      return;
     }
     use_rendition(attribute);
     move_to(place);
-    if (wraps_at_once && margins_switchable) {
+    if (switch_margins) {
       emit(capabilities.margins_off);
-      emit(glyphs[byte]);
+    }
+    emit(glyphs[byte]);
+    if (switch_margins) {
       emit(capabilities.margins_on);
-    } else {
-      emit(glyphs[byte]);
     }
     // After the last column the terminal's own wrap, delayed or not, decides where its
     // cursor is: the next cell is always addressed.
-    if (last_column) {
+    if (place.column == terminal.columns - 1) {
       terminal_cursor.reset();
     } else {
       terminal_cursor = Place{place.row, place.column + 1};
     }
-    return wraps_at_once && !margins_switchable && place.row == region.bottom;
   }
 
   void blank_row(int row, std::uint8_t attribute) {
     use_rendition(attribute);
     if (capabilities.erase_to_line_end.empty()) {
       for (int column = 0; column < columns; ++column) {
-        put_cell({row, column}, ' ', attribute, false);
+        put_cell({row, column}, ' ', attribute);
       }
       return;
     }
@@ -254,12 +257,10 @@ struct TerminalScreen::State {
   }
 
   // The BIOS teletype's move to the next row; on the bottom row the whole screen scrolls.
-  void teletype_next_row(bool terminal_scrolled) {
+  void teletype_next_row() {
     if (cursor.row >= rows - 1) {
       cursor.row = static_cast<std::uint8_t>(rows - 1);
-      if (!terminal_scrolled) {
-        scroll_rows(0, rows - 1, default_attribute);
-      }
+      scroll_rows(0, rows - 1, default_attribute);
     } else {
       ++cursor.row;
     }
@@ -268,15 +269,25 @@ struct TerminalScreen::State {
   void teletype_glyph(std::uint8_t byte) {
     if (cursor.column >= columns) {
       cursor.column = 0;
-      teletype_next_row(false);
+      teletype_next_row();
     }
     cursor.row = std::min<std::uint8_t>(cursor.row, static_cast<std::uint8_t>(rows - 1));
-    const bool terminal_scrolled =
-        put_cell({cursor.row, cursor.column}, byte, default_attribute, true);
+    const Place place{cursor.row, cursor.column};
+    if (place.row == rows - 1 && place.column == columns - 1 && rows > 1 && wraps_at_once(place) &&
+        !margins_switchable()) {
+      // The glyph would scroll the screen as the BIOS does, but only on a terminal that
+      // is exactly what its type claims: scroll first, and write the glyph where its row
+      // has gone.
+      scroll_rows(0, rows - 1, default_attribute);
+      put_cell({place.row - 1, place.column}, byte, default_attribute);
+      cursor.column = 0;
+      return;
+    }
+    put_cell(place, byte, default_attribute);
     ++cursor.column;
     if (cursor.column >= columns) {
       cursor.column = 0;
-      teletype_next_row(terminal_scrolled);
+      teletype_next_row();
     }
   }
 
@@ -297,6 +308,7 @@ struct TerminalScreen::State {
         usable_text_mode = true;
         cursor.row = static_cast<std::uint8_t>(std::min(query.report->row, rows - 1));
         cursor.column = static_cast<std::uint8_t>(std::min(query.report->column, columns - 1));
+        terminal_cursor = Place{query.report->row, query.report->column};
       }
       if (keyboard.is_terminal_of(answer_fd)) {
         keyboard.keep_typed_keys(query.typed_keys);
@@ -409,7 +421,7 @@ void TerminalScreen::store_cells(CellPosition first, std::span<const std::uint8_
     if (column >= state.columns) {
       break;
     }
-    state.put_cell({first.row, column}, byte, attribute, false);
+    state.put_cell({first.row, column}, byte, attribute);
     ++column;
   }
 }
@@ -494,7 +506,7 @@ void TerminalScreen::teletype(std::uint8_t byte) {
     break;
   case line_feed:
     // The column stays; only the row moves.
-    state.teletype_next_row(false);
+    state.teletype_next_row();
     break;
   default:
     state.teletype_glyph(byte);

@@ -20,8 +20,8 @@ namespace varlosk::test {
 namespace {
 
 bool is_terminal_setting(std::string_view setting) {
-  for (const std::string_view name : {"TERM=", "LANG=", "LC_", "TMUX=", "TMUX_PANE=", "COLUMNS=",
-                                      "LINES="}) {
+  for (const std::string_view name :
+       {"TERM=", "LANG=", "LC_", "TMUX=", "TMUX_PANE=", "COLUMNS=", "LINES="}) {
     if (setting.starts_with(name)) {
       return true;
     }
@@ -50,6 +50,7 @@ PtySession::PtySession(const std::vector<std::string>& command, PtyOptions optio
   }
   environment.push_back("TERM=" + options.term);
   environment.push_back("LC_ALL=" + options.locale);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> argv;
   for (const std::string& argument : command) {
     argv.push_back(const_cast<char*>(argument.c_str()));

@@ -20,6 +20,8 @@ struct PtyOptions {
   std::string locale = "C.UTF-8";
   // Where the command's standard output goes instead of the terminal; empty: the terminal.
   std::string standard_output_file;
+  // More NAME=value settings for the command.
+  std::vector<std::string> environment;
 };
 
 class PtySession {

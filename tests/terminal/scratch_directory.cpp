@@ -5,14 +5,15 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace varlosk::test {
 
 ScratchDirectory::ScratchDirectory() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/varlosk-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/varlosk-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) {
@@ -49,6 +50,20 @@ std::string ScratchDirectory::read(std::string_view name) const {
 
 bool ScratchDirectory::exists(std::string_view name) const {
   return std::filesystem::exists(file(name));
+}
+
+bool ScratchDirectory::wait_for_text(std::string_view name, std::string_view text,
+                                     std::chrono::milliseconds deadline) const {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (read(name).find(text) != std::string::npos) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 } // namespace varlosk::test

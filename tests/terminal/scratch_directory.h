@@ -2,6 +2,7 @@
 
 // A directory of its own for one test, removed with everything in it at the end.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ public:
   // What `name` holds; empty when it does not exist.
   [[nodiscard]] std::string read(std::string_view name) const;
   [[nodiscard]] bool exists(std::string_view name) const;
+  // Waits until `name` holds `text` (another process writes it), or the deadline passes;
+  // whether it does.
+  [[nodiscard]] bool wait_for_text(std::string_view name, std::string_view text,
+                                   std::chrono::milliseconds deadline) const;
 
 private:
   std::string path_;

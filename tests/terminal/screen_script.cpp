@@ -18,11 +18,16 @@ struct Shape {
 const std::map<std::string, Shape, std::less<>>& command_shapes() {
   using Kind = ScreenCommand::Kind;
   static const std::map<std::string, Shape, std::less<>> shapes{
-      {"store", {Kind::store, 3, true}},     {"scroll", {Kind::scroll, 3, false}},
-      {"clear", {Kind::clear, 3, false}},    {"cursor", {Kind::cursor, 2, false}},
-      {"hide", {Kind::hide, 0, false}},      {"show", {Kind::show, 0, false}},
-      {"tty", {Kind::tty, 0, true}},         {"text_mode", {Kind::text_mode, 1, false}},
-      {"keyboard", {Kind::keyboard, 0, false}}, {"key", {Kind::key, 0, false}},
+      {"store", {Kind::store, 3, true}},
+      {"scroll", {Kind::scroll, 3, false}},
+      {"clear", {Kind::clear, 3, false}},
+      {"cursor", {Kind::cursor, 2, false}},
+      {"hide", {Kind::hide, 0, false}},
+      {"show", {Kind::show, 0, false}},
+      {"tty", {Kind::tty, 0, true}},
+      {"text_mode", {Kind::text_mode, 1, false}},
+      {"keyboard", {Kind::keyboard, 0, false}},
+      {"key", {Kind::key, 0, false}},
       {"report", {Kind::report, 0, false}},
   };
   return shapes;
@@ -49,7 +54,9 @@ std::string next_word(std::string_view line, std::size_t& at) {
   return word;
 }
 
-std::uint8_t byte_argument(int number) { return static_cast<std::uint8_t>(number); }
+std::uint8_t byte_argument(int number) {
+  return static_cast<std::uint8_t>(number);
+}
 
 } // namespace
 

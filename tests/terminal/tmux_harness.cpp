@@ -98,6 +98,12 @@ std::string hex_byte(unsigned char byte) {
 
 } // namespace
 
+std::ostream& operator<<(std::ostream& out, const PaneCursor& cursor) {
+  return out << "column " << cursor.column << ", row " << cursor.row
+             << (cursor.visible ? ", shown" : ", hidden")
+             << (cursor.alternate_screen ? ", alternate screen" : "");
+}
+
 std::string shell_quoted(std::string_view word) {
   std::string quoted = "'";
   for (const char c : word) {
@@ -142,7 +148,9 @@ TmuxPane::TmuxPane(const std::vector<std::string>& command, PaneOptions options)
   }
 }
 
-TmuxPane::~TmuxPane() { run_program({"tmux", "-L", socket_, "kill-server"}); }
+TmuxPane::~TmuxPane() {
+  run_program({"tmux", "-L", socket_, "kill-server"});
+}
 
 std::string TmuxPane::tmux(std::vector<std::string> arguments) const {
   arguments.insert(arguments.begin(), {"tmux", "-u", "-L", socket_});
@@ -178,8 +186,8 @@ PaneState TmuxPane::state() const {
     lines.push_back(line);
   }
   if (lines.size() != static_cast<std::size_t>(rows_) + 1) {
-    throw std::runtime_error("tmux gave " + std::to_string(lines.size()) +
-                             " lines for a pane of " + std::to_string(rows_) + " rows");
+    throw std::runtime_error("tmux gave " + std::to_string(lines.size()) + " lines for a pane of " +
+                             std::to_string(rows_) + " rows");
   }
   PaneState state;
   for (int row = 0; row < rows_; ++row) {
@@ -212,20 +220,6 @@ void TmuxPane::type(std::string_view bytes) const {
     arguments.push_back(hex_byte(static_cast<unsigned char>(byte)));
   }
   tmux(arguments);
-}
-
-bool wait_for_file_text(const ScratchDirectory& directory, std::string_view name,
-                        std::string_view text, std::chrono::milliseconds deadline) {
-  const auto give_up = std::chrono::steady_clock::now() + deadline;
-  for (;;) {
-    if (directory.read(name).find(text) != std::string::npos) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= give_up) {
-      return false;
-    }
-    std::this_thread::sleep_for(poll_interval);
-  }
 }
 
 } // namespace varlosk::test

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ struct PaneCursor {
 
   friend bool operator==(const PaneCursor&, const PaneCursor&) = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const PaneCursor& cursor);
 
 struct PaneState {
   // Every row of the pane as UTF-8 text, trailing blanks dropped.
@@ -75,10 +78,6 @@ private:
   std::string sentinel_;
   int rows_;
 };
-
-// Waits until `name` in `directory` holds `text`, or the deadline passes; whether it did.
-bool wait_for_file_text(const ScratchDirectory& directory, std::string_view name,
-                        std::string_view text, std::chrono::milliseconds deadline = pane_deadline);
 
 // `word` quoted for the POSIX shell.
 std::string shell_quoted(std::string_view word);

@@ -23,6 +23,7 @@
 #include <functional>
 #include <grp.h>
 #include <iterator>
+#include <poll.h>
 #include <sched.h>
 #include <sstream>
 #include <string>
@@ -196,9 +197,7 @@ protected:
   }
 
   // The scratch directory as drive C: knows it.
-  [[nodiscard]] std::string dos_scratch() const {
-    return "TMP\\" + upper_case(scratch_.substr(5));
-  }
+  [[nodiscard]] std::string dos_scratch() const { return "TMP\\" + upper_case(scratch_.substr(5)); }
   [[nodiscard]] std::string canonical(std::string_view rest) const {
     return "C:\\" + dos_scratch() + "\\" + std::string(rest);
   }
@@ -268,7 +267,7 @@ TEST(DosForm, FollowsTheComponentRuleAndMendsWhatItRefuses) {
       {"tab\there", "TAB_HERE"},
       {"a:b", "A_B"},
       {"back\\slash", "BACK_SLA.SH"},
-      {"wild*?.t", "WILD*?.T"},                      // wildcards are ordinary characters
+      {"wild*?.t", "WILD*?.T"},                           // wildcards are ordinary characters
       {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9T\xC3\xA9.TXT"}, // bytes above 127 unchanged
   };
   for (const auto& c : cases) {
@@ -443,19 +442,19 @@ TEST_F(HostDosTest, HandlesStartAtFiveAndEndAtTheTableLimit) {
 TEST_F(HostDosTest, TheHostRefusingDescriptorsIsTooManyOpenFiles) {
   write_host_file("DOC.TXT", "d");
   const std::string name = canonical("DOC.TXT");
-  EXPECT_EQ(run_in_child([&] {
-              const int lowest_free = dup(0);
-              CHILD_CHECK(lowest_free >= 0);
-              close(lowest_free);
-              const rlimit limit{static_cast<rlim_t>(lowest_free),
-                                 static_cast<rlim_t>(lowest_free)};
-              CHILD_CHECK(setrlimit(RLIMIT_NOFILE, &limit) == 0);
-              const DosAnswer answer = dos_.open(name, AccessCode::read);
-              CHILD_CHECK(answer.error == dos_error::too_many_open_files);
-              CHILD_CHECK(dos_.extended_error() == dos_error::too_many_open_files);
-              return 0;
-            }),
-            0);
+  EXPECT_EQ(
+      run_in_child([&] {
+        const int lowest_free = dup(0);
+        CHILD_CHECK(lowest_free >= 0);
+        close(lowest_free);
+        const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+        CHILD_CHECK(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        const DosAnswer answer = dos_.open(name, AccessCode::read);
+        CHILD_CHECK(answer.error == dos_error::too_many_open_files);
+        CHILD_CHECK(dos_.extended_error() == dos_error::too_many_open_files);
+        return 0;
+      }),
+      0);
 }
 
 TEST_F(HostDosTest, AReadOnlyFileIsAccessDeniedForWriting) {
@@ -750,30 +749,30 @@ TEST_F(HostDosTest, AFullDiskShortensTheWriteThatFillsTheBlock) {
   }
   const std::string name = canonical("FULL\\ODD.TXT");
   // Room for two blocks; the third block's DOS write is answered short.
-  EXPECT_EQ(run_in_child([&] {
-              CHILD_CHECK(mount_scratch_file_system("full", "size=128k"));
-              const DosAnswer created = dos_.create(name, 0);
-              CHILD_CHECK(created.ok());
-              const std::string text = pattern(3 * HostFile::block_size);
-              std::size_t answered = 0;
-              DosAnswer answer;
-              for (std::size_t offset = 0; offset < text.size(); offset += 512) {
-                answer = dos_.write(created.value,
-                                    bytes_of(std::string_view(text).substr(offset, 512)));
-                CHILD_CHECK(answer.ok());
-                if (answer.value < 512) {
-                  break;
-                }
-                answered += 512;
-              }
-              CHILD_CHECK(answer.value == 0);
-              CHILD_CHECK(answered == 3 * HostFile::block_size - 512);
-              // What the host took stays in the file.
-              CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, 2 * HostFile::block_size));
-              CHILD_CHECK(dos_.close(created.value).ok());
-              return 0;
-            }),
-            0);
+  EXPECT_EQ(
+      run_in_child([&] {
+        CHILD_CHECK(mount_scratch_file_system("full", "size=128k"));
+        const DosAnswer created = dos_.create(name, 0);
+        CHILD_CHECK(created.ok());
+        const std::string text = pattern(3 * HostFile::block_size);
+        std::size_t answered = 0;
+        DosAnswer answer;
+        for (std::size_t offset = 0; offset < text.size(); offset += 512) {
+          answer = dos_.write(created.value, bytes_of(std::string_view(text).substr(offset, 512)));
+          CHILD_CHECK(answer.ok());
+          if (answer.value < 512) {
+            break;
+          }
+          answered += 512;
+        }
+        CHILD_CHECK(answer.value == 0);
+        CHILD_CHECK(answered == 3 * HostFile::block_size - 512);
+        // What the host took stays in the file.
+        CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, 2 * HostFile::block_size));
+        CHILD_CHECK(dos_.close(created.value).ok());
+        return 0;
+      }),
+      0);
 }
 
 TEST_F(HostDosTest, AFullDiskAtTheCloseIsAccessDenied) {
@@ -1017,7 +1016,14 @@ TEST_F(HostDosTest, TheKeyboardReadDiscardsKeysTypedBeforeIt) {
   ASSERT_TRUE(terminal.usable());
   const int slave = terminal.open_slave();
   ASSERT_GE(slave, 0);
+  // The early keys are typed, and seen to have arrived, before the child starts.
+  termios single_keys{};
+  ASSERT_EQ(tcgetattr(slave, &single_keys), 0);
+  single_keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &single_keys), 0);
   ASSERT_EQ(write(terminal.master(), "early", 5), 5);
+  pollfd arrival{slave, POLLIN, 0};
+  ASSERT_EQ(poll(&arrival, 1, -1), 1);
   int result_pipe[2];
   ASSERT_EQ(pipe(result_pipe), 0);
   const pid_t child = fork();
@@ -1033,22 +1039,33 @@ TEST_F(HostDosTest, TheKeyboardReadDiscardsKeysTypedBeforeIt) {
   }
   close(result_pipe[1]);
   close(slave);
-  // Once the child waits in its read, its flush is behind it.
+  // Once the child waits in its read, its flush is behind it. A child that took an
+  // early key does not wait at all.
   std::optional<bool> waiting;
+  bool ended = false;
   while ((waiting = waits_in_read_of_standard_input(child)) == false) {
+    if (waitpid(child, nullptr, WNOHANG) == child) {
+      ended = true;
+      break;
+    }
     usleep(1000);
   }
-  if (!waiting) {
+  if (!ended && !waiting) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+    close(result_pipe[0]);
     GTEST_SKIP() << "/proc/<pid>/syscall cannot be read here";
   }
-  ASSERT_EQ(write(terminal.master(), "k", 1), 1);
+  if (!ended) {
+    ASSERT_EQ(write(terminal.master(), "k", 1), 1);
+  }
   std::uint8_t key = 0;
   EXPECT_EQ(read(result_pipe[0], &key, 1), 1);
   EXPECT_EQ(key, 'k');
   close(result_pipe[0]);
-  waitpid(child, nullptr, 0);
+  if (!ended) {
+    waitpid(child, nullptr, 0);
+  }
 }
 
 TEST_F(HostDosTest, ControlCCheckingOffSetsTheTerminalForTheRun) {

@@ -55,11 +55,6 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
   }
   if (read_position_ == read_end_) {
     read_position_ = read_end_ = 0;
-    if (kind_ == Kind::disk && buffer.size() >= block_size) {
-      const ssize_t got =
-          retry_on_interrupt([&] { return ::read(descriptor_, buffer.data(), buffer.size()); });
-      return got < 0 ? Transfer{0, errno} : Transfer{static_cast<std::size_t>(got), 0};
-    }
     const ssize_t got =
         retry_on_interrupt([&] { return ::read(descriptor_, block_.get(), block_size); });
     if (got < 0) {
@@ -84,10 +79,6 @@ HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes) {
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
-    if (held_ == 0 && bytes.size() - done >= block_size) {
-      const Transfer direct = write_through(bytes.subspan(done));
-      return {done + direct.count, direct.error_number};
-    }
     const std::size_t chunk = std::min(bytes.size() - done, block_size - held_);
     std::memcpy(block_.get() + held_, bytes.data() + done, chunk);
     held_ += chunk;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -64,11 +65,14 @@ public:
   TmuxPane& pane() { return pane_; }
   const ScratchDirectory& files() const { return files_; }
 
-  // Waits for the driver's end; the pane and the report as it left them.
-  ScreenSeen finish() {
+  // Waits for the driver's end; the pane and the report as it left them. Every end puts
+  // the whole screen back as the scroll region.
+  ScreenSeen finish(int expected_status = 0) {
     const std::optional<int> status = pane_.wait_for_exit();
-    EXPECT_EQ(status, std::optional<int>(0)) << "the driver did not end well";
+    EXPECT_EQ(status, std::optional<int>(expected_status)) << "the driver did not end as meant";
     const PaneState state = pane_.state();
+    EXPECT_EQ(state.scroll_region_top, 0);
+    EXPECT_EQ(state.scroll_region_bottom, static_cast<int>(state.rows.size()) - 1);
     return {state.rows, state.cursor, lines_of(files_.read("report"))};
   }
 
@@ -260,6 +264,20 @@ TEST(TerminalScreen, HiddenCursorStaysHiddenUntilShown) {
   const ScreenSeen ended = run.finish();
   EXPECT_EQ(ended.cursor, (PaneCursor{12, 8, true, false}));
   EXPECT_EQ(ended.report, (std::vector<std::string>{"console 1", "keyboard 1", "key 107"}));
+}
+
+TEST(TerminalScreen, SigtermPutsTheTerminalBack) {
+  PaneOptions options;
+  DriverRun run("store 3 3 7 text\n"
+                "hide\n"
+                "scroll 0 23 7\n"
+                "cursor 10 20\n"
+                "terminate\n",
+                options);
+  const ScreenSeen ended = run.finish(128 + SIGTERM);
+  EXPECT_EQ(ended.rows[2], "   text");
+  EXPECT_EQ(ended.rows[10], "");
+  EXPECT_EQ(ended.cursor, (PaneCursor{20, 10, true, false}));
 }
 
 TEST(TerminalScreen, KeyboardReadsRawWithoutEcho) {

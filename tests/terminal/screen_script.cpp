@@ -29,6 +29,7 @@ const std::map<std::string, Shape, std::less<>>& command_shapes() {
       {"keyboard", {Kind::keyboard, 0, false}},
       {"key", {Kind::key, 0, false}},
       {"report", {Kind::report, 0, false}},
+      {"terminate", {Kind::terminate, 0, false}},
   };
   return shapes;
 }
@@ -137,7 +138,8 @@ std::vector<ScreenCommand> parse_screen_script(std::string_view script) {
 }
 
 void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& commands,
-                       const std::function<void(const std::string&)>& report) {
+                       const std::function<void(const std::string&)>& report,
+                       const std::function<void()>& terminate) {
   using Kind = ScreenCommand::Kind;
   for (const ScreenCommand& command : commands) {
     const std::vector<int>& n = command.numbers;
@@ -186,6 +188,12 @@ void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& command
       report(line.str());
       break;
     }
+    case Kind::terminate:
+      if (!terminate) {
+        throw std::invalid_argument("this runner cannot terminate");
+      }
+      terminate();
+      break;
     }
   }
 }

@@ -14,6 +14,7 @@
 //   key                                read_key          reports "key BYTE"
 //   report                             mode(), cursor_position()
 //                                      reports "mode COLUMNS ROWS usable 0|1 cursor ROW COLUMN"
+//   terminate                          ends the program as SIGTERM does, where the runner can
 //
 // Numbers are decimal or 0x hexadecimal. TEXT runs to the end of the line; \n, \r, \a,
 // \\ and \xNN stand for those bytes.
@@ -40,6 +41,7 @@ struct ScreenCommand {
     keyboard,
     key,
     report,
+    terminate,
   };
   Kind kind = Kind::report;
   std::vector<int> numbers;
@@ -52,8 +54,10 @@ std::vector<ScreenCommand> parse_screen_script(std::string_view script);
 // The bytes that TEXT stands for.
 std::string unescape_script_text(std::string_view text);
 
-// Performs the commands; `report` receives each line that they report.
+// Performs the commands; `report` receives each line that they report, and `terminate`
+// carries out the terminate command (a script that has one needs it).
 void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& commands,
-                       const std::function<void(const std::string&)>& report);
+                       const std::function<void(const std::string&)>& report,
+                       const std::function<void()>& terminate = {});
 
 } // namespace varlosk::test

@@ -125,15 +125,18 @@ TmuxPane::TmuxPane(const std::vector<std::string>& command, PaneOptions options)
   if (!options.working_directory.empty()) {
     wrapper << "cd " << shell_quoted(options.working_directory) << " || exit 1\n";
   }
-  wrapper << "env -u TMUX -u TMUX_PANE LC_ALL=" << shell_quoted(options.locale)
-          << " LANG=" << shell_quoted(options.locale) << " TERM=" << shell_quoted(options.term);
+  // The shell's own notes ("Terminated") stay out of the pane; the command's errors do not.
+  wrapper << "exec 3>&2 2>/dev/null\n";
+  wrapper << "(exec 2>&3 3>&-; exec env -u TMUX -u TMUX_PANE LC_ALL="
+          << shell_quoted(options.locale) << " LANG=" << shell_quoted(options.locale)
+          << " TERM=" << shell_quoted(options.term);
   for (const std::string& setting : options.environment) {
     wrapper << ' ' << shell_quoted(setting);
   }
   for (const std::string& word : command) {
     wrapper << ' ' << shell_quoted(word);
   }
-  wrapper << '\n';
+  wrapper << ")\n";
   wrapper << "echo $? > " << shell_quoted(scratch_.file("exit-status")) << '\n';
   // The title changes only after the pane has taken in everything written before it.
   wrapper << "printf '\\033]2;%s\\033\\\\' " << shell_quoted(sentinel_) << '\n';
@@ -179,7 +182,8 @@ PaneState TmuxPane::state() const {
   // One command line, so that the cells and the cursor are read at the same moment.
   const std::string output =
       tmux({"capture-pane", "-p", "-N", "-t", session, ";", "display", "-p", "-t", session,
-            "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on}"});
+            "#{cursor_x} #{cursor_y} #{cursor_flag} #{alternate_on} #{scroll_region_upper} "
+            "#{scroll_region_lower}"});
   std::vector<std::string> lines;
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) {
@@ -196,7 +200,8 @@ PaneState TmuxPane::state() const {
   std::istringstream cursor(lines.back());
   int visible = 0;
   int alternate = 0;
-  cursor >> state.cursor.column >> state.cursor.row >> visible >> alternate;
+  cursor >> state.cursor.column >> state.cursor.row >> visible >> alternate >>
+      state.scroll_region_top >> state.scroll_region_bottom;
   state.cursor.visible = visible != 0;
   state.cursor.alternate_screen = alternate != 0;
   return state;

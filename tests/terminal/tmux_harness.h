@@ -31,6 +31,9 @@ struct PaneState {
   // Every row of the pane as UTF-8 text, trailing blanks dropped.
   std::vector<std::string> rows;
   PaneCursor cursor;
+  // The rows that scroll, 0-based, both included.
+  int scroll_region_top = 0;
+  int scroll_region_bottom = 0;
 };
 
 struct PaneOptions {

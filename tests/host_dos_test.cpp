@@ -338,6 +338,22 @@ TEST_F(HostDosTest, SeveralMatchesGiveTheFirstInByteOrderOfHostNames) {
   EXPECT_EQ(contents_via_dos(canonical("REPORT.TXT")), "first");
 }
 
+TEST_F(HostDosTest, AnEmptyExtensionIsNoExtension) {
+  write_host_file("notes", "plain");
+  EXPECT_EQ(contents_via_dos(canonical("NOTES.")), "plain");
+  write_host_file(".memo", "dotted");
+  write_host_file("MEMO", "exact");
+  EXPECT_EQ(contents_via_dos(canonical("MEMO.")), "exact"); // ".memo" sorts first, yet loses
+  write_host_file("list.", "with dot");
+  EXPECT_EQ(contents_via_dos(canonical("LIST")), "with dot");
+
+  const DosAnswer created = dos_.create(canonical("ODD."), 0);
+  ASSERT_TRUE(created.ok());
+  EXPECT_TRUE(dos_.close(created.value).ok());
+  struct stat status {};
+  EXPECT_EQ(lstat("ODD", &status), 0);
+}
+
 TEST_F(HostDosTest, DirectoriesOnTheWayAreLookedUpTheSameWay) {
   ASSERT_EQ(mkdir("Some Papers", 0755), 0);
   write_host_file("Some Papers/draft.text", "draft");

@@ -39,6 +39,18 @@ bool is_unusable_component(std::string_view component) {
   return component == "." || component == ".." || component.find('\0') != std::string_view::npos;
 }
 
+// "X." is DOS's X with an empty extension: the same name as "X".
+std::string_view without_empty_extension(std::string_view name) {
+  if (name.size() > 1 && name.back() == '.') {
+    name.remove_suffix(1);
+  }
+  return name;
+}
+
+bool same_dos_name(std::string_view form, std::string_view component) {
+  return without_empty_extension(form) == without_empty_extension(component);
+}
+
 std::string joined(const std::string& directory, std::string_view name) {
   std::string path = directory;
   if (path.back() != '/') {
@@ -64,7 +76,7 @@ Entry entry_by_dos_form(const std::string& directory, std::string_view component
     if (name == "." || name == "..") {
       continue;
     }
-    if ((!entry.name || name < *entry.name) && dos_form(name) == component) {
+    if ((!entry.name || name < *entry.name) && same_dos_name(dos_form(name), component)) {
       entry.name = std::string(name);
     }
   }
@@ -73,13 +85,14 @@ Entry entry_by_dos_form(const std::string& directory, std::string_view component
 }
 
 Entry entry_for(const std::string& directory, std::string_view component) {
-  const std::string exact = joined(directory, component);
-  struct stat status {};
-  if (lstat(exact.c_str(), &status) == 0) {
-    return {std::string(component), 0};
-  }
-  if (errno != ENOENT) {
-    return {std::nullopt, errno};
+  for (const std::string_view name : {component, without_empty_extension(component)}) {
+    struct stat status {};
+    if (lstat(joined(directory, name).c_str(), &status) == 0) {
+      return {std::string(name), 0};
+    }
+    if (errno != ENOENT) {
+      return {std::nullopt, errno};
+    }
   }
   return entry_by_dos_form(directory, component);
 }
@@ -108,7 +121,7 @@ HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last
   std::size_t next = 0;
   if (const auto working_directory = working_directory_components()) {
     while (next < components.size() && next < working_directory->size() &&
-           dos_form((*working_directory)[next]) == components[next]) {
+           same_dos_name(dos_form((*working_directory)[next]), components[next])) {
       path = joined(path, (*working_directory)[next]);
       ++next;
     }
@@ -122,7 +135,7 @@ HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last
     }
     if (!entry.name) {
       if (is_last && last == LastComponent::may_be_created) {
-        return {Outcome::missing, joined(path, components[next]), 0};
+        return {Outcome::missing, joined(path, without_empty_extension(components[next])), 0};
       }
       return {is_last ? Outcome::missing : Outcome::path_not_found, {}, 0};
     }

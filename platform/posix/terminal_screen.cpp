@@ -4,9 +4,8 @@
 #include "platform/posix/glyphs.h"
 #include "platform/posix/host_retry.h"
 #include "platform/posix/raw_terminal_input.h"
+#include "platform/posix/terminal_cells.h"
 #include "platform/posix/terminal_keyboard.h"
-#include "platform/posix/terminal_output.h"
-#include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminal_size.h"
 #include "platform/posix/terminfo_caps.h"
 
@@ -36,21 +35,6 @@ constexpr std::uint8_t line_feed = 10;
 constexpr std::uint8_t carriage_return = 13;
 
 constexpr std::chrono::milliseconds cursor_answer_deadline{500};
-constexpr std::size_t flush_threshold = 8192;
-
-struct Region {
-  int top = 0;
-  int bottom = 0;
-
-  friend bool operator==(Region, Region) = default;
-};
-
-struct Place {
-  int row = 0;
-  int column = 0;
-
-  friend bool operator==(Place, Place) = default;
-};
 
 // The descriptor on which the terminal of standard output answers: standard input when it
 // is that terminal, else the controlling terminal when it is. -1 when neither is.
@@ -72,11 +56,8 @@ int open_answer_channel() {
 } // namespace
 
 struct TerminalScreen::State {
-  bool console = false;
-  TerminfoCapabilities capabilities;
-  GlyphTable glyphs;
-  TerminalSize terminal;
-  TerminalOutput output{standard_output_fd};
+  // Only when standard output is the console.
+  std::optional<TerminalCells> terminal;
   TerminalKeyboard keyboard;
 
   // The screen as the PC sees it: the top left of the terminal.
@@ -86,181 +67,31 @@ struct TerminalScreen::State {
   CellPosition cursor{};
   bool cursor_hidden = false;
 
-  // What is known of the terminal itself.
-  bool written = false;
-  Region region;
-  std::optional<Place> terminal_cursor;
-  std::optional<std::uint8_t> rendition;
-  bool hidden_on_terminal = false;
-  // Since the last restore(): what an end by a signal must put back.
-  bool region_ever_set = false;
-  bool ever_hidden = false;
-  std::string reset_sequence;
-
-  [[nodiscard]] Region whole_terminal() const { return {0, terminal.rows - 1}; }
-  [[nodiscard]] Region whole_screen() const { return {0, rows - 1}; }
-
   // The cursor as the terminal can show it: a column past the last one (a full line)
   // shows in the last column.
-  [[nodiscard]] Place shown_cursor() const {
+  [[nodiscard]] TerminalPlace shown_cursor() const {
     return {std::min<int>(cursor.row, rows - 1), std::min<int>(cursor.column, columns - 1)};
-  }
-
-  void emit(std::string_view bytes) {
-    if (bytes.empty()) {
-      return;
-    }
-    output.add(bytes);
-    written = true;
-    if (output.pending_size() >= flush_threshold) {
-      flush();
-    }
-  }
-
-  void flush() {
-    update_reset_sequence();
-    output.flush();
   }
 
   // Everything written so far reaches the terminal, with a visible cursor where the PC's
   // stands.
   void present() {
-    if (!written) {
+    if (!terminal->written()) {
       return;
     }
+    const TerminalPlace place = shown_cursor();
     if (!cursor_hidden) {
-      move_to(shown_cursor());
+      terminal->move_cursor(place);
     }
-    flush();
-  }
-
-  void update_reset_sequence() {
-    std::string sequence;
-    if (written) {
-      if (region_ever_set) {
-        sequence += with_parameters(capabilities.set_scroll_region, 0, terminal.rows - 1);
-      }
-      const Place place = shown_cursor();
-      sequence += with_parameters(capabilities.move_cursor, place.row, place.column);
-      if (ever_hidden) {
-        sequence += capabilities.show_cursor;
-      }
-      sequence += capabilities.plain_rendition;
-    }
-    if (sequence != reset_sequence) {
-      reset_sequence = sequence;
-      set_screen_reset_sequence(reset_sequence);
-    }
-  }
-
-  void move_to(Place place) {
-    if (terminal_cursor == place) {
-      return;
-    }
-    emit(with_parameters(capabilities.move_cursor, place.row, place.column));
-    terminal_cursor = place;
-  }
-
-  void use_rendition(std::uint8_t attribute) {
-    if (rendition == attribute) {
-      return;
-    }
-    emit(rendition_of_attribute(capabilities, attribute));
-    rendition = attribute;
-  }
-
-  // The change moves the terminal's cursor to somewhere the type does not promise.
-  void set_region(Region wanted) {
-    if (region == wanted) {
-      return;
-    }
-    emit(with_parameters(capabilities.set_scroll_region, wanted.top, wanted.bottom));
-    region = wanted;
-    region_ever_set = true;
-    terminal_cursor.reset();
-  }
-
-  [[nodiscard]] bool margins_switchable() const {
-    return !capabilities.margins_off.empty() && !capabilities.margins_on.empty();
-  }
-
-  // A terminal that wraps as soon as its last column is written (no delayed wrap) scrolls
-  // when that happens at the bottom of its scroll region or screen.
-  [[nodiscard]] bool wraps_at_once(Place place) const {
-    const bool scroll_edge = place.column == terminal.columns - 1 &&
-                             (place.row == region.bottom || place.row == terminal.rows - 1);
-    return scroll_edge && capabilities.wraps_automatically && !capabilities.wrap_is_delayed;
-  }
-
-  // Writes one cell; a cell that the terminal cannot write without scrolling stays as it
-  // is.
-  void put_cell(Place place, std::uint8_t byte, std::uint8_t attribute) {
-    const bool switch_margins = wraps_at_once(place);
-    if (switch_margins && !margins_switchable()) {
-      return;
-    }
-    use_rendition(attribute);
-    move_to(place);
-    if (switch_margins) {
-      emit(capabilities.margins_off);
-    }
-    emit(glyphs[byte]);
-    if (switch_margins) {
-      emit(capabilities.margins_on);
-    }
-    // After the last column the terminal's own wrap, delayed or not, decides where its
-    // cursor is: the next cell is always addressed.
-    if (place.column == terminal.columns - 1) {
-      terminal_cursor.reset();
-    } else {
-      terminal_cursor = Place{place.row, place.column + 1};
-    }
-  }
-
-  void blank_row(int row, std::uint8_t attribute) {
-    use_rendition(attribute);
-    if (capabilities.erase_to_line_end.empty()) {
-      for (int column = 0; column < columns; ++column) {
-        put_cell({row, column}, ' ', attribute);
-      }
-      return;
-    }
-    move_to({row, 0});
-    emit(capabilities.erase_to_line_end);
-  }
-
-  void scroll_rows(int top, int bottom, std::uint8_t attribute) {
-    if (top == bottom) {
-      // A scroll region needs two rows; one row scrolled is one row blanked.
-      blank_row(top, attribute);
-      return;
-    }
-    use_rendition(attribute);
-    if (!capabilities.set_scroll_region.empty()) {
-      set_region({top, bottom});
-      move_to({bottom, 0});
-      emit(capabilities.scroll_text_up.empty() ? std::string_view("\n")
-                                               : std::string_view(capabilities.scroll_text_up));
-      terminal_cursor.reset();
-      return;
-    }
-    // Without a scroll region: the top row goes, and a blank row pushed in below the
-    // window brings the rows beneath it back to their places.
-    move_to({top, 0});
-    emit(capabilities.delete_row);
-    terminal_cursor.reset();
-    if (bottom < terminal.rows - 1) {
-      move_to({bottom, 0});
-      emit(capabilities.insert_row);
-      terminal_cursor.reset();
-    }
+    terminal->rest_cursor_at(place);
+    terminal->flush();
   }
 
   // The BIOS teletype's move to the next row; on the bottom row the whole screen scrolls.
   void teletype_next_row() {
     if (cursor.row >= rows - 1) {
       cursor.row = static_cast<std::uint8_t>(rows - 1);
-      scroll_rows(0, rows - 1, default_attribute);
+      terminal->scroll_up(0, rows - 1, default_attribute);
     } else {
       ++cursor.row;
     }
@@ -272,18 +103,18 @@ struct TerminalScreen::State {
       teletype_next_row();
     }
     cursor.row = std::min<std::uint8_t>(cursor.row, static_cast<std::uint8_t>(rows - 1));
-    const Place place{cursor.row, cursor.column};
-    if (place.row == rows - 1 && place.column == columns - 1 && rows > 1 && wraps_at_once(place) &&
-        !margins_switchable()) {
+    const TerminalPlace place{cursor.row, cursor.column};
+    if (place.row == rows - 1 && place.column == columns - 1 && rows > 1 &&
+        terminal->cannot_write(place)) {
       // The glyph would scroll the screen as the BIOS does, but only on a terminal that
       // is exactly what its type claims: scroll first, and write the glyph where its row
       // has gone.
-      scroll_rows(0, rows - 1, default_attribute);
-      put_cell({place.row - 1, place.column}, byte, default_attribute);
+      terminal->scroll_up(0, rows - 1, default_attribute);
+      terminal->put_cell({place.row - 1, place.column}, byte, default_attribute);
       cursor.column = 0;
       return;
     }
-    put_cell(place, byte, default_attribute);
+    terminal->put_cell(place, byte, default_attribute);
     ++cursor.column;
     if (cursor.column >= columns) {
       cursor.column = 0;
@@ -291,8 +122,8 @@ struct TerminalScreen::State {
     }
   }
 
-  void ask_cursor_position() {
-    if (capabilities.request_cursor_report.empty()) {
+  void ask_cursor_position(const std::string& request) {
+    if (request.empty()) {
       return;
     }
     const int answer_fd = open_answer_channel();
@@ -302,13 +133,12 @@ struct TerminalScreen::State {
     // A program in the background would be stopped by changing the terminal's modes.
     if (tcgetpgrp(answer_fd) == getpgrp()) {
       const CursorQuery query =
-          query_cursor_position(standard_output_fd, answer_fd, capabilities.request_cursor_report,
-                                cursor_answer_deadline);
+          query_cursor_position(standard_output_fd, answer_fd, request, cursor_answer_deadline);
       if (query.report) {
         usable_text_mode = true;
         cursor.row = static_cast<std::uint8_t>(std::min(query.report->row, rows - 1));
         cursor.column = static_cast<std::uint8_t>(std::min(query.report->column, columns - 1));
-        terminal_cursor = Place{query.report->row, query.report->column};
+        terminal->cursor_is_at({query.report->row, query.report->column});
       }
       if (keyboard.is_terminal_of(answer_fd)) {
         keyboard.keep_typed_keys(query.typed_keys);
@@ -327,19 +157,16 @@ TerminalScreen::TerminalScreen() : state_(std::make_unique<State>()) {
   if (!capabilities || !capabilities->can_address_cells()) {
     return;
   }
-  state.console = true;
-  state.capabilities = std::move(*capabilities);
-  const TerminfoCapabilities& found = state.capabilities;
-  state.terminal =
-      terminal_size(standard_output_fd,
-                    {found.column_count > 0 ? found.column_count : unknown_terminal_size.columns,
-                     found.row_count > 0 ? found.row_count : unknown_terminal_size.rows});
-  state.columns = static_cast<std::uint8_t>(std::min(state.terminal.columns, most_columns));
-  state.rows = static_cast<std::uint8_t>(std::min(state.terminal.rows, most_rows));
-  state.region = state.whole_terminal();
-  state.glyphs = code_page_437_glyphs(locale_codeset());
+  const TerminalSize size = terminal_size(
+      standard_output_fd,
+      {capabilities->column_count > 0 ? capabilities->column_count : unknown_terminal_size.columns,
+       capabilities->row_count > 0 ? capabilities->row_count : unknown_terminal_size.rows});
+  const std::string request = capabilities->request_cursor_report;
+  state.terminal.emplace(standard_output_fd, std::move(*capabilities), size, locale_codeset());
+  state.columns = static_cast<std::uint8_t>(std::min(size.columns, most_columns));
+  state.rows = static_cast<std::uint8_t>(std::min(size.rows, most_rows));
   state.usable_text_mode = false;
-  state.ask_cursor_position();
+  state.ask_cursor_position(request);
 }
 
 TerminalScreen::~TerminalScreen() {
@@ -347,35 +174,34 @@ TerminalScreen::~TerminalScreen() {
 }
 
 bool TerminalScreen::is_console() const {
-  return state_->console;
+  return state_->terminal.has_value();
 }
 
 void TerminalScreen::restore() {
   State& state = *state_;
   state.keyboard.end();
-  if (state.console && state.written) {
-    state.set_region(state.whole_terminal());
-    state.move_to(state.shown_cursor());
-    if (state.hidden_on_terminal) {
-      state.emit(state.capabilities.show_cursor);
-      state.hidden_on_terminal = false;
+  state.cursor_hidden = false;
+  if (!state.terminal) {
+    return;
+  }
+  TerminalCells& terminal = *state.terminal;
+  if (terminal.written()) {
+    // The region first: setting it moves the cursor.
+    terminal.whole_terminal_scrolls();
+    terminal.move_cursor(state.shown_cursor());
+    if (terminal.cursor_hidden()) {
+      terminal.show_cursor();
     }
-    state.cursor_hidden = false;
-    state.use_rendition(default_attribute);
-    state.output.flush();
+    terminal.use_default_rendition();
+    terminal.flush();
   }
-  state.region_ever_set = false;
-  state.ever_hidden = false;
-  if (!state.reset_sequence.empty()) {
-    state.reset_sequence.clear();
-    set_screen_reset_sequence({});
-  }
+  terminal.forget_changes();
 }
 
 ScreenMode TerminalScreen::mode() {
   const State& state = *state_;
   ScreenMode mode;
-  if (state.console) {
+  if (state.terminal) {
     mode.columns = state.columns;
     mode.rows = state.rows;
     mode.usable_text_mode = state.usable_text_mode;
@@ -396,15 +222,16 @@ CursorShape TerminalScreen::cursor_shape() {
 // reaches, and the window of that mode is cleared.
 void TerminalScreen::set_text_mode(std::uint8_t columns) {
   State& state = *state_;
-  if (!state.console) {
+  if (!state.terminal) {
     return;
   }
-  state.columns = static_cast<std::uint8_t>(
-      std::clamp<int>(columns, 1, std::min(state.terminal.columns, most_columns)));
-  state.rows = static_cast<std::uint8_t>(std::min<int>(text_mode_rows, state.terminal.rows));
+  const TerminalSize size = state.terminal->size();
+  state.columns =
+      static_cast<std::uint8_t>(std::clamp<int>(columns, 1, std::min(size.columns, most_columns)));
+  state.rows = static_cast<std::uint8_t>(std::min<int>(text_mode_rows, size.rows));
   state.usable_text_mode = true;
   for (int row = 0; row + 1 < state.rows; ++row) {
-    state.blank_row(row, default_attribute);
+    state.terminal->blank_row(row, state.columns, default_attribute);
   }
   state.cursor = {};
   state.present();
@@ -413,7 +240,7 @@ void TerminalScreen::set_text_mode(std::uint8_t columns) {
 void TerminalScreen::store_cells(CellPosition first, std::span<const std::uint8_t> bytes,
                                  std::uint8_t attribute) {
   State& state = *state_;
-  if (!state.console || first.row >= state.rows) {
+  if (!state.terminal || first.row >= state.rows) {
     return;
   }
   int column = first.column;
@@ -421,7 +248,7 @@ void TerminalScreen::store_cells(CellPosition first, std::span<const std::uint8_
     if (column >= state.columns) {
       break;
     }
-    state.put_cell({first.row, column}, byte, attribute);
+    state.terminal->put_cell({first.row, column}, byte, attribute);
     ++column;
   }
 }
@@ -429,21 +256,21 @@ void TerminalScreen::store_cells(CellPosition first, std::span<const std::uint8_
 void TerminalScreen::scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) {
   State& state = *state_;
   const int last = std::min<int>(bottom, state.rows - 1);
-  if (!state.console || top > last) {
+  if (!state.terminal || top > last) {
     return;
   }
-  state.scroll_rows(top, last, attribute);
+  state.terminal->scroll_up(top, last, attribute);
   state.present();
 }
 
 void TerminalScreen::clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) {
   State& state = *state_;
   const int last = std::min<int>(bottom, state.rows - 1);
-  if (!state.console || top > last) {
+  if (!state.terminal || top > last) {
     return;
   }
   for (int row = top; row <= last; ++row) {
-    state.blank_row(row, attribute);
+    state.terminal->blank_row(row, state.columns, attribute);
   }
   state.present();
 }
@@ -455,11 +282,11 @@ void TerminalScreen::set_cursor_position(CellPosition position) {
   State& state = *state_;
   const bool new_row = position.row != state.cursor.row;
   state.cursor = position;
-  if (!state.console) {
+  if (!state.terminal) {
     return;
   }
   if (!state.cursor_hidden) {
-    state.move_to(state.shown_cursor());
+    state.terminal->move_cursor(state.shown_cursor());
   }
   if (new_row) {
     state.present();
@@ -469,12 +296,9 @@ void TerminalScreen::set_cursor_position(CellPosition position) {
 void TerminalScreen::hide_cursor() {
   State& state = *state_;
   state.cursor_hidden = true;
-  if (!state.console || state.capabilities.hide_cursor.empty()) {
-    return;
+  if (state.terminal) {
+    state.terminal->hide_cursor();
   }
-  state.emit(state.capabilities.hide_cursor);
-  state.hidden_on_terminal = true;
-  state.ever_hidden = true;
 }
 
 // The cursor's shape has no counterpart on a terminal: it is shown in the terminal's
@@ -482,24 +306,24 @@ void TerminalScreen::hide_cursor() {
 void TerminalScreen::show_cursor(CursorShape /*shape*/) {
   State& state = *state_;
   state.cursor_hidden = false;
-  if (!state.console) {
+  if (!state.terminal) {
     return;
   }
-  state.set_region(state.whole_terminal());
-  state.move_to(state.shown_cursor());
-  state.emit(state.capabilities.show_cursor);
-  state.hidden_on_terminal = false;
+  // The region first: setting it moves the cursor.
+  state.terminal->whole_terminal_scrolls();
+  state.terminal->move_cursor(state.shown_cursor());
+  state.terminal->show_cursor();
   state.present();
 }
 
 void TerminalScreen::teletype(std::uint8_t byte) {
   State& state = *state_;
-  if (!state.console) {
+  if (!state.terminal) {
     return;
   }
   switch (byte) {
   case bell:
-    state.emit(state.capabilities.ring_bell);
+    state.terminal->ring_bell();
     break;
   case carriage_return:
     state.cursor.column = 0;
@@ -527,7 +351,7 @@ bool TerminalScreen::has_keyboard() {
 
 std::uint8_t TerminalScreen::read_key() {
   State& state = *state_;
-  if (state.console) {
+  if (state.terminal) {
     state.present();
   }
   return state.keyboard.read_key();

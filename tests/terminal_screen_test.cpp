@@ -99,8 +99,9 @@ ScreenSeen run_on_simulated_pc(const std::string& script, int columns, int rows,
   screen.push_keys(keys);
   ScreenSeen seen;
   seen.report.push_back("console 1");
-  run_screen_script(screen, parse_screen_script(script),
-                    [&seen](const std::string& line) { seen.report.push_back(line); });
+  ScriptRunner runner;
+  runner.report = [&seen](const std::string& line) { seen.report.push_back(line); };
+  run_screen_script(screen, parse_screen_script(script), runner);
   const posix::GlyphTable glyphs = posix::code_page_437_glyphs("UTF-8");
   for (std::uint8_t row = 0; row < screen.rows(); ++row) {
     std::string text;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <thread>
@@ -114,6 +118,16 @@ TEST(TerminalStream, StartIsWhereTheTerminalSaysItsCursorIs) {
   EXPECT_EQ(driver.session().output(), cursor_request);
 }
 
+TEST(TerminalStream, AnswerComesOnTheControllingTerminalWhenInputIsAFile) {
+  ScratchDirectory input;
+  PtyOptions options;
+  options.standard_input_file = input.write("in", "document\n");
+  DriverOnPty driver("report\n", options);
+  driver.answer_cursor_request(7, 3);
+  EXPECT_EQ(driver.finish(),
+            (std::vector<std::string>{"console 1", "mode 80 25 usable 1 cursor 6 2"}));
+}
+
 TEST(TerminalStream, NoAnswerMeansNoUsableMode) {
   DriverOnPty driver("report\n");
   EXPECT_EQ(driver.finish(),
@@ -127,6 +141,42 @@ TEST(TerminalStream, KeysTypedAroundTheAnswerComeFromTheKeyboardFirst) {
   driver.session().send("w");
   EXPECT_EQ(driver.finish(), (std::vector<std::string>{"console 1", "keyboard 1", "key 120",
                                                        "key 121", "key 122", "key 119"}));
+}
+
+TEST(TerminalStream, KeyboardModesArePutBackAtTheEnd) {
+  DriverOnPty driver("keyboard\nkey\n");
+  driver.answer_cursor_request(1, 1);
+  ASSERT_TRUE(driver.files().wait_for_text("report", "keyboard 1", deadline));
+  const termios reading = driver.session().terminal_modes();
+  EXPECT_EQ(reading.c_lflag & (ECHO | ICANON | ISIG), 0U);
+  EXPECT_EQ(reading.c_iflag & (ICRNL | IXON), 0U);
+  driver.session().send("k");
+  driver.finish();
+  const termios after = driver.session().terminal_modes();
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON | ISIG), static_cast<tcflag_t>(ECHO | ICANON | ISIG));
+  EXPECT_EQ(after.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
+}
+
+TEST(TerminalStream, WithoutAControllingTerminalThereIsNoKeyboard) {
+  ScratchDirectory files;
+  const std::string script = files.write("script", "keyboard\n");
+  const std::string report = files.file("report");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    const int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, STDIN_FILENO);
+    dup2(nothing, STDOUT_FILENO);
+    dup2(nothing, STDERR_FILENO);
+    execl(screen_driver.c_str(), screen_driver.c_str(), script.c_str(), report.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(lines_of(files.read("report")), (std::vector<std::string>{"console 0", "keyboard 0"}));
 }
 
 TEST(TerminalStream, SizeComesFromTheDescriptionWhenTheTerminalHasNone) {
@@ -201,6 +251,24 @@ TEST(TerminalStream, CapabilitiesUsedAndNeverUsed) {
   EXPECT_EQ(count_of(output, "\a"), 1U);
   // At the end: the whole screen as the region, then the cursor placed and shown.
   EXPECT_TRUE(output.ends_with("\x1b[1;25r\x1b[24;2H\x1b[?12l\x1b[?25h"));
+}
+
+TEST(TerminalStream, RestoreTwiceWritesNothingMore) {
+  DriverOnPty driver("store 0 0 7 x\n"
+                     "hide\n"
+                     "scroll 0 23 7\n"
+                     "restore\n"
+                     "keyboard\n"
+                     "key\n"
+                     "restore\n");
+  driver.answer_cursor_request(1, 1);
+  // The region first, since setting it moves the cursor; then the cursor placed and shown.
+  ASSERT_TRUE(driver.session().read_until("\x1b[1;25r\x1b[1;1H\x1b[?12l\x1b[?25h", deadline))
+      << testing::PrintToString(driver.session().output());
+  const std::string after_first = driver.session().output();
+  driver.session().send("k");
+  driver.finish();
+  EXPECT_EQ(driver.session().output(), after_first);
 }
 
 TEST(TerminalStream, AttributesOtherThan7AreColoursAnd7IsTheDefaultRendition) {

@@ -12,8 +12,8 @@ namespace varlosk::posix {
 
 namespace {
 
-// What a keyboard read gives once the terminal has hung up and the hangup signal did not
-// end the program: Ctrl-Z, DOS's end of input.
+// What a keyboard read gives without a terminal, or once the terminal has hung up and the
+// hangup signal did not end the program: Ctrl-Z, DOS's end of input.
 constexpr std::uint8_t end_of_input = 26;
 
 } // namespace
@@ -58,9 +58,12 @@ std::uint8_t TerminalKeyboard::read_key() {
     typed_keys_.pop_front();
     return key;
   }
+  if (!available()) {
+    return end_of_input;
+  }
   begin();
   std::uint8_t key = 0;
-  if (!available() || retry_on_interrupt([&] { return read(fd_, &key, 1); }) != 1) {
+  if (retry_on_interrupt([&] { return read(fd_, &key, 1); }) != 1) {
     // The terminal is gone: that is a hangup, however it was noticed.
     std::raise(SIGHUP);
     return end_of_input;

@@ -75,6 +75,14 @@ PtySession::PtySession(const std::vector<std::string>& command, PtyOptions optio
     dup2(slave, STDIN_FILENO);
     dup2(slave, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
+    if (!options.standard_input_file.empty()) {
+      const int file = open(options.standard_input_file.c_str(), O_RDONLY);
+      if (file < 0) {
+        _exit(126);
+      }
+      dup2(file, STDIN_FILENO);
+      close(file);
+    }
     if (!options.standard_output_file.empty()) {
       const int file =
           open(options.standard_output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -143,6 +151,14 @@ void PtySession::send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+}
+
+termios PtySession::terminal_modes() const {
+  termios modes{};
+  if (tcgetattr(master_, &modes) != 0) {
+    throw std::runtime_error(std::string("no terminal modes: ") + std::strerror(errno));
+  }
+  return modes;
 }
 
 std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds deadline) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
 namespace varlosk::test {
@@ -18,7 +19,9 @@ struct PtyOptions {
   int rows = 25;
   std::string term = "xterm-256color";
   std::string locale = "C.UTF-8";
-  // Where the command's standard output goes instead of the terminal; empty: the terminal.
+  // Where the command's standard input and output are instead of the terminal; empty: the
+  // terminal.
+  std::string standard_input_file;
   std::string standard_output_file;
   // More NAME=value settings for the command.
   std::vector<std::string> environment;
@@ -38,6 +41,9 @@ public:
   void send(std::string_view bytes);
   // Reads to the command's end: its exit status, or nothing at the deadline.
   std::optional<int> wait_for_exit(std::chrono::milliseconds deadline);
+
+  // The terminal's modes as they stand (both sides share them).
+  [[nodiscard]] termios terminal_modes() const;
 
   // Everything the command has written to the terminal so far.
   [[nodiscard]] const std::string& output() const { return output_; }

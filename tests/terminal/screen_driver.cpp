@@ -1,8 +1,9 @@
 // Runs a screen script (screen_script.h) on the terminal of standard output:
 //   screen_driver SCRIPT REPORT
 // The report file receives "console 0|1" and then each line the script reports, each
-// written out at once, so that a test can follow the run. "terminate" ends the driver by
-// SIGTERM under the program's own signal handling.
+// written out at once, so that a test can follow the run. "restore" is the screen's
+// restore(); "terminate" ends the driver by SIGTERM under the program's own signal
+// handling.
 
 #include "platform/posix/host_signals.h"
 #include "platform/posix/terminal_screen.h"
@@ -35,13 +36,16 @@ int main(int argc, char** argv) {
     const auto commands = varlosk::test::parse_screen_script(script.str());
     varlosk::posix::TerminalScreen screen;
     report_line(std::string("console ") + (screen.is_console() ? "1" : "0"));
+    varlosk::test::ScriptRunner runner;
+    runner.report = report_line;
+    runner.restore = [&screen] { screen.restore(); };
     // The program's own handler puts the terminal back, then the signal ends the driver.
-    const auto terminate = [] {
+    runner.terminate = [] {
       varlosk::posix::HostSignals signals;
       signals.take_over();
       std::raise(SIGTERM);
     };
-    varlosk::test::run_screen_script(screen, commands, report_line, terminate);
+    varlosk::test::run_screen_script(screen, commands, runner);
   } catch (const std::exception& failure) {
     std::cerr << "screen_driver: " << failure.what() << '\n';
     return 2;

@@ -29,6 +29,7 @@ const std::map<std::string, Shape, std::less<>>& command_shapes() {
       {"keyboard", {Kind::keyboard, 0, false}},
       {"key", {Kind::key, 0, false}},
       {"report", {Kind::report, 0, false}},
+      {"restore", {Kind::restore, 0, false}},
       {"terminate", {Kind::terminate, 0, false}},
   };
   return shapes;
@@ -138,9 +139,14 @@ std::vector<ScreenCommand> parse_screen_script(std::string_view script) {
 }
 
 void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& commands,
-                       const std::function<void(const std::string&)>& report,
-                       const std::function<void()>& terminate) {
+                       const ScriptRunner& runner) {
   using Kind = ScreenCommand::Kind;
+  const auto report = [&runner](const std::string& line) {
+    if (!runner.report) {
+      throw std::invalid_argument("this runner takes no report");
+    }
+    runner.report(line);
+  };
   for (const ScreenCommand& command : commands) {
     const std::vector<int>& n = command.numbers;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(command.text.data());
@@ -188,11 +194,17 @@ void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& command
       report(line.str());
       break;
     }
+    case Kind::restore:
+      if (!runner.restore) {
+        throw std::invalid_argument("this runner cannot restore");
+      }
+      runner.restore();
+      break;
     case Kind::terminate:
-      if (!terminate) {
+      if (!runner.terminate) {
         throw std::invalid_argument("this runner cannot terminate");
       }
-      terminate();
+      runner.terminate();
       break;
     }
   }

@@ -14,6 +14,7 @@
 //   key                                read_key          reports "key BYTE"
 //   report                             mode(), cursor_position()
 //                                      reports "mode COLUMNS ROWS usable 0|1 cursor ROW COLUMN"
+//   restore                            puts the terminal back, where the runner can
 //   terminate                          ends the program as SIGTERM does, where the runner can
 //
 // Numbers are decimal or 0x hexadecimal. TEXT runs to the end of the line; \n, \r, \a,
@@ -41,6 +42,7 @@ struct ScreenCommand {
     keyboard,
     key,
     report,
+    restore,
     terminate,
   };
   Kind kind = Kind::report;
@@ -54,10 +56,16 @@ std::vector<ScreenCommand> parse_screen_script(std::string_view script);
 // The bytes that TEXT stands for.
 std::string unescape_script_text(std::string_view text);
 
-// Performs the commands; `report` receives each line that they report, and `terminate`
-// carries out the terminate command (a script that has one needs it).
+// What a runner does for the commands that are no Screen call.
+struct ScriptRunner {
+  std::function<void(const std::string&)> report;
+  std::function<void()> restore;
+  std::function<void()> terminate;
+};
+
+// Performs the commands; a command whose part of `runner` is empty throws
+// std::invalid_argument.
 void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& commands,
-                       const std::function<void(const std::string&)>& report,
-                       const std::function<void()>& terminate = {});
+                       const ScriptRunner& runner);
 
 } // namespace varlosk::test

@@ -1045,6 +1045,8 @@ TEST_F(HostDosTest, TheKeyboardReadDiscardsKeysTypedBeforeIt) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(slave, 0);
+    // No screen: nothing but the keyboard read may wait on standard input.
+    dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), 1);
     TerminalScreen screen;
     HostDos dos({}, screen);
     dos.set_ctrl_c_checking(false);

@@ -217,6 +217,8 @@ TEST(TerminalStream, BellRingsAtOnce) {
   DriverOnPty driver("tty \\a\nkeyboard\nkey\n");
   driver.answer_cursor_request(1, 1);
   ASSERT_TRUE(driver.session().read_until("\a", deadline));
+  // Typed before the keyboard is raw, the key would be echoed.
+  ASSERT_TRUE(driver.files().wait_for_text("report", "keyboard 1", deadline));
   driver.session().send("k");
   driver.finish();
   // A bell moves nothing: the cursor never needed placing.
@@ -265,6 +267,7 @@ TEST(TerminalStream, RestoreTwiceWritesNothingMore) {
   // The region first, since setting it moves the cursor; then the cursor placed and shown.
   ASSERT_TRUE(driver.session().read_until("\x1b[1;25r\x1b[1;1H\x1b[?12l\x1b[?25h", deadline))
       << testing::PrintToString(driver.session().output());
+  ASSERT_TRUE(driver.files().wait_for_text("report", "keyboard 1", deadline));
   const std::string after_first = driver.session().output();
   driver.session().send("k");
   driver.finish();

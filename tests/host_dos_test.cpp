@@ -791,7 +791,7 @@ TEST_F(HostDosTest, AFullDiskShortensTheWriteThatFillsTheBlock) {
       0);
 }
 
-TEST_F(HostDosTest, AFullDiskAtTheCloseIsAccessDenied) {
+TEST_F(HostDosTest, AFullDiskOnTheLastShortWriteAnswersItShort) {
   if (!can_mount()) {
     GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
   }
@@ -801,9 +801,34 @@ TEST_F(HostDosTest, AFullDiskAtTheCloseIsAccessDenied) {
               const DosAnswer created = dos_.create(name, 0);
               CHILD_CHECK(created.ok());
               const std::string text = pattern(HostFile::block_size + 100);
-              CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(0, 65535))).value ==
-                          65535);
-              CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(65535))).value == 101);
+              for (std::size_t at = 0; at < HostFile::block_size; at += 512) {
+                CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(at, 512))).value == 512);
+              }
+              // Shorter than a block: the rest of a file, handed to the host at once.
+              CHILD_CHECK(
+                  dos_.write(created.value, bytes_of(text.substr(HostFile::block_size))).value ==
+                  0);
+              CHILD_CHECK(dos_.close(created.value).ok());
+              CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, HostFile::block_size));
+              return 0;
+            }),
+            0);
+}
+
+TEST_F(HostDosTest, AFullDiskAtTheCloseIsAccessDenied) {
+  if (!can_mount()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
+  }
+  const std::string name = canonical("FULL\\ODD.TXT");
+  EXPECT_EQ(run_in_child([&] {
+              CHILD_CHECK(mount_scratch_file_system("full", "size=64k"));
+              const DosAnswer created = dos_.create(name, 0);
+              CHILD_CHECK(created.ok());
+              const std::string text = pattern(HostFile::block_size + 512);
+              for (std::size_t at = 0; at < text.size(); at += 512) {
+                CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(at, 512))).value == 512);
+              }
+              // The last full block is still held when the file is closed.
               const DosAnswer closed = dos_.close(created.value);
               CHILD_CHECK(closed.error == dos_error::access_denied);
               CHILD_CHECK(dos_.extended_error() == 0x27); // insufficient disk space

@@ -29,6 +29,8 @@ constexpr std::uint8_t drive_c_for_directory = 3; // 1 is A
 constexpr std::uint16_t disk_file_on_c = drive_c;
 constexpr std::uint16_t console_device = 0x80D3;
 constexpr std::uint16_t largest_transfer = 0xFFFF;
+// The size of the blocks in which the run-time writes a file.
+constexpr std::size_t dos_block_size = 512;
 
 bool is_character_device(const struct stat& status) {
   return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
@@ -315,8 +317,13 @@ DosAnswer HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) 
     }
     return {0, 0};
   }
+  // The run-time writes a file in full 512-byte blocks and the rest at its close: a
+  // shorter write ends the file's run of writes, and goes to the host at once, so that a
+  // disk that fills on the last bytes answers this write short.
+  const auto hand_over =
+      bytes.size() < dos_block_size ? HostFile::HandOver::now : HostFile::HandOver::later;
   const HostFile::Transfer transfer =
-      file->write(bytes.first(std::min<std::size_t>(bytes.size(), largest_transfer)));
+      file->write(bytes.first(std::min<std::size_t>(bytes.size(), largest_transfer)), hand_over);
   if (transfer.error_number == 0) [[likely]] {
     return {0, static_cast<std::uint16_t>(transfer.count)};
   }

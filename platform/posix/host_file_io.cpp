@@ -68,7 +68,7 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
   return {count, 0};
 }
 
-HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes) {
+HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes, HandOver hand_over_now) {
   if (kind_ == Kind::disk && read_position_ != read_end_) {
     if (const int error_number = drop_read_ahead(); error_number != 0) {
       return {0, error_number};
@@ -96,7 +96,23 @@ HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes) {
       held_ = 0;
     }
   }
+  if (hand_over_now == HandOver::now && held_ > 0) {
+    const std::size_t own = std::min(held_, last_chunk_of(bytes.size()));
+    const std::size_t earlier = held_ - own;
+    const Transfer handed = write_all(descriptor_, block_.get(), held_);
+    held_ = 0;
+    if (handed.error_number != 0) {
+      const std::size_t taken_of_own = handed.count > earlier ? handed.count - earlier : 0;
+      return {done - own + taken_of_own, handed.error_number};
+    }
+  }
   return {done, 0};
+}
+
+// How many of a call's `count` bytes can still be held after it: those after the last
+// block it filled.
+std::size_t HostFile::last_chunk_of(std::size_t count) const {
+  return count < held_ ? count : held_;
 }
 
 HostFile::Transfer HostFile::write_through(std::span<const std::uint8_t> bytes) {

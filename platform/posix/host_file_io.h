@@ -39,9 +39,12 @@ public:
   // Up to `buffer.size()` bytes; 0 at the end. On a character device this waits for one
   // byte at most.
   Transfer read(std::span<std::uint8_t> buffer);
+  // Whether a gathered write hands what is held to the host before it returns.
+  enum class HandOver : std::uint8_t { later, now };
+
   // All of `bytes`, or fewer when the host refuses: then `count` is how many of this
   // call's bytes the host took, and the bytes held from earlier calls are dropped.
-  Transfer write(std::span<const std::uint8_t> bytes);
+  Transfer write(std::span<const std::uint8_t> bytes, HandOver hand_over_now = HandOver::later);
   // Cuts a disk file at its position, after handing over what is held. Returns an errno.
   int cut();
   // Hands the held bytes to the host; those it does not take stay held. Returns an errno.
@@ -58,6 +61,7 @@ public:
 
 private:
   Transfer write_through(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] std::size_t last_chunk_of(std::size_t count) const;
   int drop_read_ahead();
 
   std::unique_ptr<std::uint8_t[]> block_;

@@ -5,7 +5,7 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 
-.PHONY: all deps configure test run clean install uninstall deb
+.PHONY: all deps configure test run clean install uninstall deb bench
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,6 +26,15 @@ test: all $(ASAN_BUILD)/CMakeCache.txt
 
 clean:
 	rm -rf $(BUILD)
+
+# An optimised program timed against the tools a user would use instead; the documents
+# and the table (results.txt) are kept in $(BENCH_DIR).
+BENCH_BUILD ?= build/release
+BENCH_DIR   ?= build/bench
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target varlosk measure varlosk_micro_bench
+	bench/run-bench $(BENCH_BUILD) $(BENCH_DIR)
 
 # Honours PREFIX and DESTDIR; the install rules are CMake's (packaging/CMakeLists.txt).
 install: all

@@ -1,0 +1,70 @@
+#pragma once
+
+// The run-time on the host, for micro-benchmarks of its hot paths: a scratch directory
+// that is the working directory while the run lives, the host DOS and terminal screen,
+// and a run context whose services the benchmarks call directly.
+
+#include "platform/posix/host_dos.h"
+#include "platform/posix/terminal_screen.h"
+#include "runtime/run_context.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varlosk::bench {
+
+// A directory of its own, removed with its files at the end.
+class ScratchDirectory {
+public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+  void write(std::string_view name, std::string_view bytes) const;
+
+private:
+  std::string path_;
+};
+
+// Standard output sent to `path` for the object's life (the benchmark library's own
+// report goes out before and after).
+class StandardOutputTo {
+public:
+  explicit StandardOutputTo(const std::string& path);
+  ~StandardOutputTo();
+  StandardOutputTo(const StandardOutputTo&) = delete;
+  StandardOutputTo& operator=(const StandardOutputTo&) = delete;
+
+private:
+  int saved_;
+};
+
+// A run of the run-time in `directory`, DOS 5 on the host. The console is not started:
+// only a benchmark of it starts it, with standard output redirected.
+class HostRun {
+public:
+  explicit HostRun(const ScratchDirectory& directory);
+  ~HostRun();
+  HostRun(const HostRun&) = delete;
+  HostRun& operator=(const HostRun&) = delete;
+
+  RunContext& run() { return *run_; }
+
+private:
+  std::string saved_directory_;
+  posix::TerminalScreen screen_;
+  posix::HostDos dos_;
+  std::optional<RunContext> run_;
+};
+
+// A paginated CR LF document of about `bytes` bytes: lines of 0 to 79 printable
+// characters, a form-feed line after every 60 lines, an even number of pages.
+std::string paginated_document(std::size_t bytes);
+// A line of `length` printable characters.
+std::string text_line(std::size_t length);
+
+} // namespace varlosk::bench

@@ -15,6 +15,9 @@ struct ScreenMode {
   // A text mode the console can adopt unchanged; otherwise its first output sets one.
   bool usable_text_mode = true;
   bool monochrome = false;
+  // The size of the text mode that set_text_mode gives this screen.
+  std::uint8_t text_mode_columns = 80;
+  std::uint8_t text_mode_rows = 25;
 };
 
 struct CellPosition {
@@ -41,7 +44,7 @@ public:
   virtual CellPosition cursor_position() = 0;
   virtual CursorShape cursor_shape() = 0;
 
-  // Sets the text mode of `columns` columns and 25 rows, which clears the screen.
+  // Sets the text mode of `columns` columns, which clears the screen.
   virtual void set_text_mode(std::uint8_t columns) = 0;
   // Stores `bytes` with `attribute` into consecutive cells of one row.
   virtual void store_cells(CellPosition first, std::span<const std::uint8_t> bytes,

@@ -59,8 +59,8 @@ void Console::start() {
     }
   } else {
     reset_mode_at_start_ = true;
-    width_ = mode.columns == 40 ? 40 : 80;
-    screen_rows_ = 25;
+    width_ = mode.text_mode_columns;
+    screen_rows_ = mode.text_mode_rows;
     cursor_row_ = 1;
     cursor_col_ = 1;
   }

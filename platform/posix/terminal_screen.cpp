@@ -27,7 +27,6 @@ constexpr int most_columns = 254;
 constexpr int most_rows = 255;
 // The size of a terminal that reports none and whose description names none.
 constexpr TerminalSize unknown_terminal_size{80, 24};
-constexpr std::uint8_t text_mode_rows = 25;
 
 constexpr std::uint8_t default_attribute = 7;
 constexpr std::uint8_t bell = 7;
@@ -205,6 +204,9 @@ ScreenMode TerminalScreen::mode() {
     mode.columns = state.columns;
     mode.rows = state.rows;
     mode.usable_text_mode = state.usable_text_mode;
+    const TerminalSize size = state.terminal->size();
+    mode.text_mode_columns = static_cast<std::uint8_t>(std::min(size.columns, most_columns));
+    mode.text_mode_rows = static_cast<std::uint8_t>(std::min(size.rows, 255));
   }
   return mode;
 }
@@ -218,8 +220,8 @@ CursorShape TerminalScreen::cursor_shape() {
   return {};
 }
 
-// A terminal's size cannot be set: the mode is the terminal's top left as far as it
-// reaches, and the window of that mode is cleared.
+// A terminal's size cannot be set: the text mode is the whole terminal, up to the columns
+// asked for, and its window is cleared.
 void TerminalScreen::set_text_mode(std::uint8_t columns) {
   State& state = *state_;
   if (!state.terminal) {
@@ -228,7 +230,7 @@ void TerminalScreen::set_text_mode(std::uint8_t columns) {
   const TerminalSize size = state.terminal->size();
   state.columns =
       static_cast<std::uint8_t>(std::clamp<int>(columns, 1, std::min(size.columns, most_columns)));
-  state.rows = static_cast<std::uint8_t>(std::min<int>(text_mode_rows, size.rows));
+  state.rows = static_cast<std::uint8_t>(std::min(size.rows, 255));
   state.usable_text_mode = true;
   for (int row = 0; row + 1 < state.rows; ++row) {
     state.terminal->blank_row(row, state.columns, default_attribute);

@@ -162,7 +162,7 @@ public:
   [[nodiscard]] std::uint8_t columns() const { return mode_.columns; }
   [[nodiscard]] std::uint8_t rows() const { return mode_.rows; }
 
-  ScreenMode mode() override { return mode_; }
+  ScreenMode mode() override;
   CellPosition cursor_position() override { return cursor_; }
   CursorShape cursor_shape() override { return shape_; }
   void set_text_mode(std::uint8_t columns) override;

@@ -44,6 +44,15 @@ std::string SimScreen::row_text(std::uint8_t row) const {
   return text;
 }
 
+// The PC's adapter sets its own text mode of 25 rows, 40 columns after a 40-column screen,
+// otherwise 80.
+ScreenMode SimScreen::mode() {
+  ScreenMode mode = mode_;
+  mode.text_mode_columns = mode_.columns == 40 ? 40 : 80;
+  mode.text_mode_rows = 25;
+  return mode;
+}
+
 void SimScreen::set_text_mode(std::uint8_t columns) {
   mode_.columns = columns;
   mode_.rows = text_mode_rows;

@@ -27,6 +27,30 @@ test: all $(ASAN_BUILD)/CMakeCache.txt
 clean:
 	rm -rf $(BUILD)
 
+# Splits docs/sample.txt (as SAMPLE.TXT) in a fresh $(RUN_DIR); with DOC=path, splits that
+# document in the directory make works in, $(CURDIR) (the one given with -C, if any). The
+# transcript goes to make's standard output, the keys come from make's standard input; a run
+# that does not end normally fails the target.
+RUN_DIR ?= $(BUILD)/run
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target varlosk
+	@program='$(abspath $(BUILD))/varlosk'; \
+	if [ -n '$(subst ','\'',$(DOC))' ]; then \
+	  dir='$(CURDIR)'; name='$(subst ','\'',$(DOC))'; \
+	else \
+	  dir='$(abspath $(RUN_DIR))'; name=SAMPLE.TXT; \
+	  rm -rf "$$dir" && mkdir -p "$$dir" && cp docs/sample.txt "$$dir/$$name" || exit 1; \
+	fi; \
+	printf '$$ cd %s && varlosk %s\n' "$$dir" "$$name"; \
+	status=0; (cd "$$dir" && "$$program" "$$name") || status=$$?; \
+	echo; \
+	for file in ODD.TXT EVEN.TXT; do \
+	  if [ -e "$$dir/$$file" ]; then where="$$dir/$$file"; else where="not written"; fi; \
+	  printf '%-12s %s\n' "$$file:" "$$where"; \
+	done; \
+	echo "exit status: $$status"; \
+	exit $$status
+
 # An optimised program timed against the tools a user would use instead; the documents
 # and the table (results.txt) are kept in $(BENCH_DIR).
 BENCH_BUILD ?= build/release

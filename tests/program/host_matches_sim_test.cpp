@@ -104,9 +104,10 @@ TEST(HostFiles, APageFileOnAFullDevice) {
 TEST(HostFiles, DocumentThroughAFifoAndDevNull) {
   ScratchDirectory scratch;
   scratch.write("doc.txt", "odd\f\r\neven\f\r\n");
-  const auto piped = run_program(
-      VARLOSK_BINARY, {"/dev/stdin"}, scratch.path(),
-      {.standard_input = (scratch.path() / "doc.txt").string(), .standard_output_path = {}});
+  const auto piped = run_program(VARLOSK_BINARY, {"/dev/stdin"}, scratch.path(),
+                                 {.standard_input = (scratch.path() / "doc.txt").string(),
+                                  .standard_output_path = {},
+                                  .user = {}});
   EXPECT_EQ(piped.status, 0) << "a regular file as standard input";
   const auto empty = run_program(VARLOSK_BINARY, {"/dev/null"}, scratch.path());
   EXPECT_EQ(empty.status, 62) << "an empty character device";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -239,6 +241,27 @@ TEST(Split, TheSameFileUnderAnotherNameIsNotEmptied) {
     EXPECT_EQ(without_locations(result.output), report("File already open"));
     EXPECT_EQ(scratch.read("doc.txt"), document) << symbolic;
   }
+}
+
+TEST(Split, AReadOnlyPageFileForAnUnprivilegedUser) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run the program as the unprivileged user nobody";
+  }
+  ScratchDirectory scratch;
+  scratch.write("doc.txt", pages(1, 2));
+  scratch.write("ODD.TXT", "read-only");
+  std::filesystem::permissions(scratch.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(scratch.path() / "doc.txt", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::others_read);
+  std::filesystem::permissions(scratch.path() / "ODD.TXT", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::others_read);
+  const auto result = run_program(
+      VARLOSK_BINARY, {"doc.txt"}, scratch.path(),
+      {.standard_input = "/dev/null", .standard_output_path = "transcript", .user = 65534});
+  EXPECT_EQ(result.status, 75);
+  EXPECT_EQ(without_locations(result.output), report("Path/File access error"));
+  EXPECT_EQ(scratch.read("ODD.TXT"), "read-only");
+  EXPECT_FALSE(scratch.exists("EVEN.TXT"));
 }
 
 } // namespace

@@ -69,6 +69,9 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
         chdir(directory.c_str()) != 0) {
       _exit(126);
     }
+    if (options.user && (setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
+      _exit(125);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

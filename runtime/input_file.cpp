@@ -1,3 +1,4 @@
+#include "runtime/byte_scan.h"
 #include "runtime/device_ops.h"
 #include "runtime/file_io.h"
 #include "runtime/line_builder.h"
@@ -25,12 +26,17 @@ void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
     return;
   }
   const std::uint8_t* bytes = file.buffer.get();
-  std::uint16_t end = file.position;
-  while (end < file.count && !is_special(bytes[end])) {
+  std::size_t end = file.position;
+  // Only control bytes can be special; the form feed and the tab are not.
+  for (;;) {
+    end += control_byte_offset(bytes + end, file.count - end);
+    if (end == file.count || is_special(bytes[end])) {
+      break;
+    }
     ++end;
   }
   line.append(bytes + file.position, end - file.position);
-  file.position = end;
+  file.position = static_cast<std::uint16_t>(end);
 }
 
 class Selection {
@@ -101,19 +107,28 @@ void unread_char(InputFile& file) {
   --file.position;
 }
 
-SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
-  OpenFile* open = run.files.find(number);
-  if (open == nullptr) {
-    raise_error(error::bad_file_name_or_number);
-  }
-  if (open->mode != FileMode::input) {
-    raise_error(error::input_past_end);
-  }
-  auto& file = static_cast<InputFile&>(*open);
-  const Selection selection(run.files, file);
-  const DeviceOps& device = device_ops(file.device);
+namespace {
 
-  auto next = device.read_byte(file);
+// The bytes of a disk name, taken straight from its buffer.
+struct DiskBytes {
+  InputFile& file;
+
+  std::optional<std::uint8_t> next() const { return next_char(file); }
+  void step_back() const { unread_char(file); }
+};
+
+// The bytes of a named device, through its operations.
+struct DeviceBytes {
+  InputFile& file;
+  const DeviceOps& device;
+
+  std::optional<std::uint8_t> next() const { return device.read_byte(file); }
+  void step_back() const { device.step_back(file); }
+};
+
+template <typename Bytes>
+SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
+  auto next = bytes.next();
   if (!next) {
     raise_error(error::input_past_end);
   }
@@ -124,9 +139,9 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
       // A disk name (a file, or a device behind it) looks ahead for the LF of CR LF; the
       // keyboard ends the line at once.
       if (file.device == DeviceKind::disk) {
-        const auto after = device.read_byte(file);
+        const auto after = bytes.next();
         if (after && *after != line_feed) {
-          device.step_back(file);
+          bytes.step_back();
         }
       }
       break;
@@ -135,7 +150,7 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
       // An LF is part of the line, and so is a CR right after it.
       line.append(line_feed);
       do {
-        next = device.read_byte(file);
+        next = bytes.next();
         if (!next) {
           return line.finish();
         }
@@ -149,13 +164,31 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
       line.append(byte);
     }
     take_ordinary_bytes(file, line);
-    next = device.read_byte(file);
+    next = bytes.next();
     if (!next) {
       break;
     }
     byte = *next;
   }
   return line.finish();
+}
+
+} // namespace
+
+SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
+  OpenFile* open = run.files.find(number);
+  if (open == nullptr) {
+    raise_error(error::bad_file_name_or_number);
+  }
+  if (open->mode != FileMode::input) {
+    raise_error(error::input_past_end);
+  }
+  auto& file = static_cast<InputFile&>(*open);
+  const Selection selection(run.files, file);
+  if (file.device == DeviceKind::disk) {
+    return read_line_from(run, file, DiskBytes{file});
+  }
+  return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});
 }
 
 bool InputFile::at_end(RunContext& run, std::int16_t number) {

@@ -18,10 +18,13 @@ inline constexpr std::size_t work_area_size = 255;
 
 class LineBuilder {
 public:
-  explicit LineBuilder(StringSpace& space) : space_(space) {}
+  explicit LineBuilder(StringSpace& space) : space_(space), text_(space.reuse_storage()) {}
   LineBuilder(const LineBuilder&) = delete;
   LineBuilder& operator=(const LineBuilder&) = delete;
-  ~LineBuilder() { space_.release(charged_); }
+  ~LineBuilder() {
+    space_.release(charged_);
+    space_.keep_storage(std::move(text_));
+  }
 
   void append(std::uint8_t byte) {
     text_.push_back(static_cast<char>(byte));

@@ -1,3 +1,4 @@
+#include "runtime/byte_scan.h"
 #include "runtime/device_ops.h"
 #include "runtime/file_io.h"
 #include "runtime/run_context.h"
@@ -17,19 +18,19 @@ constexpr std::uint8_t ctrl_z = 26;
 
 // The column after `bytes`: printable bytes since the last CR, counted in 8 bits.
 std::uint8_t column_after(std::uint8_t column, const std::uint8_t* bytes, std::size_t count) {
-  const std::uint8_t* start = bytes;
-  for (std::size_t i = count; i > 0; --i) {
-    if (bytes[i - 1] == carriage_return) {
-      start = bytes + i;
-      column = 0;
-      break;
+  std::size_t counted = column;
+  for (std::size_t offset = 0;;) {
+    const std::size_t printable = control_byte_offset(bytes + offset, count - offset);
+    counted += printable;
+    offset += printable;
+    if (offset == count) {
+      return static_cast<std::uint8_t>(counted);
     }
+    if (bytes[offset] == carriage_return) {
+      counted = 0;
+    }
+    ++offset;
   }
-  unsigned printable = 0;
-  for (const std::uint8_t* byte = start; byte != bytes + count; ++byte) {
-    printable += *byte >= 32 ? 1U : 0U;
-  }
-  return static_cast<std::uint8_t>(column + printable);
 }
 
 } // namespace
@@ -96,14 +97,24 @@ void put_byte(OutputFile& file, std::uint8_t byte) {
     flush(file);
   }
   file.buffer[file.position++] = byte;
-  file.OpenFile::column = column_after(file.OpenFile::column, &byte, 1);
+  if (byte == carriage_return) {
+    file.OpenFile::column = 0;
+  } else if (byte >= 32) {
+    ++file.OpenFile::column;
+  }
 }
 
 std::uint8_t OutputFile::column() {
+  if (device == DeviceKind::disk) {
+    return OpenFile::column;
+  }
   return device_ops(device).column(*this);
 }
 
 std::uint8_t OutputFile::width() {
+  if (device == DeviceKind::disk) {
+    return OpenFile::width;
+  }
   return device_ops(device).width(*this);
 }
 
@@ -133,6 +144,17 @@ void OutputFile::put_string(std::string_view item) {
 }
 
 void OutputFile::line_end() {
+  if (device == DeviceKind::disk && !char_device) {
+    // put_byte of CR and of LF, as a disk file takes them.
+    for (const std::uint8_t byte : {carriage_return, line_feed}) {
+      if (position == buffer_size) {
+        flush(*this);
+      }
+      buffer[position++] = byte;
+    }
+    OpenFile::column = 0;
+    return;
+  }
   const DeviceOps& ops = device_ops(device);
   ops.write_byte(*this, carriage_return);
   ops.write_byte(*this, line_feed);

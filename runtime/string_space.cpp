@@ -16,9 +16,27 @@ void StringSpace::charge(std::size_t length) {
   used_ += length;
 }
 
+std::string StringSpace::reuse_storage() noexcept {
+  if (kept_count_ == 0) {
+    return {};
+  }
+  std::string storage = std::move(kept_[--kept_count_]);
+  storage.clear();
+  return storage;
+}
+
+void StringSpace::keep_storage(std::string&& storage) noexcept {
+  const std::size_t room = storage.capacity();
+  if (kept_count_ < storage_kept && room > std::string().capacity() &&
+      room <= largest_storage_kept) {
+    kept_[kept_count_++] = std::move(storage);
+  }
+}
+
 SpaceString::SpaceString(StringSpace& space, std::string_view text) {
   space.charge(text.size());
   space_ = &space;
+  text_ = space.reuse_storage();
   text_.assign(text);
 }
 
@@ -47,6 +65,8 @@ SpaceString& SpaceString::operator=(SpaceString&& other) noexcept {
 void SpaceString::release() noexcept {
   if (space_ != nullptr) {
     space_->release(text_.size());
+    space_->keep_storage(std::move(text_));
+    text_.clear();
     space_ = nullptr;
   }
 }

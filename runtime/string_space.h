@@ -3,6 +3,7 @@
 // The string space: a fixed budget that every string the services make is charged to
 // while it lives. Running out is error 14; a string past 32767 characters is error 5.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,9 +23,20 @@ public:
   [[nodiscard]] std::size_t used() const { return used_; }
   [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
+  // The storage of strings that died is kept for the next ones, so that a run making a
+  // string per line allocates none once under way. It has nothing to do with what is
+  // charged.
+  [[nodiscard]] std::string reuse_storage() noexcept;
+  void keep_storage(std::string&& storage) noexcept;
+
 private:
+  static constexpr std::size_t storage_kept = 4;
+  static constexpr std::size_t largest_storage_kept = std::size_t{64} << 10;
+
   std::size_t capacity_;
   std::size_t used_ = 0;
+  std::array<std::string, storage_kept> kept_;
+  std::size_t kept_count_ = 0;
 };
 
 // A string owned by its caller and charged to the string space until it dies.

@@ -1,0 +1,58 @@
+#include "runtime/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace varlosk {
+namespace {
+
+// Printable bytes around the limits: 32, 127, 128 and 255 are no control bytes.
+std::vector<std::uint8_t> printable_run(std::size_t length) {
+  static constexpr std::uint8_t samples[] = {32, 'a', 127, 128, 255, '~', 33};
+  std::vector<std::uint8_t> bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = samples[i % sizeof samples];
+  }
+  return bytes;
+}
+
+TEST(ByteScan, NoControlByteGivesTheCount) {
+  for (std::size_t length = 0; length <= 70; ++length) {
+    const auto bytes = printable_run(length);
+    EXPECT_EQ(control_byte_offset(bytes.data(), length), length) << length;
+  }
+}
+
+TEST(ByteScan, FirstControlByteAtEveryOffset) {
+  // 0 and 31 are the limits; 12 (form feed) and 13 (CR) the bytes that matter most.
+  for (const std::uint8_t control : {0, 12, 13, 31}) {
+    for (std::size_t length = 1; length <= 70; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        auto bytes = printable_run(length);
+        bytes[at] = control;
+        // A 32 right after it must not hide it, and a later control byte comes second.
+        if (at + 1 < length) {
+          bytes[at + 1] = 32;
+        }
+        if (at + 2 < length) {
+          bytes[at + 2] = 0;
+        }
+        EXPECT_EQ(control_byte_offset(bytes.data(), length), at)
+            << int{control} << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
+TEST(ByteScan, EveryByteBelow32IsAControlByte) {
+  for (int value = 0; value < 256; ++value) {
+    auto bytes = printable_run(40);
+    bytes[20] = static_cast<std::uint8_t>(value);
+    EXPECT_EQ(control_byte_offset(bytes.data(), bytes.size()), value < 32 ? 20U : 40U) << value;
+  }
+}
+
+} // namespace
+} // namespace varlosk

@@ -3,6 +3,7 @@
 // The byte-level steps beneath reading and writing a disk-kind file.
 
 #include "runtime/open_file.h"
+#include "runtime/run_context.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,10 @@ void write_block(OutputFile& file, std::uint16_t count, Closing closing);
 
 // Closes the file's handle with DOS, recorded as the close in progress; the DOS answer.
 bool close_handle(OpenFile& file);
-// The error of a refused DOS write or close on this file.
-std::uint16_t write_error(const OpenFile& file);
+// The error of an access DOS denied: 70 under a sharing or lock violation (DOS 3 or
+// later), otherwise 75.
+std::uint16_t access_denied_error(RunContext& run);
+// The error of a DOS read, write or close that this file's device refused.
+std::uint16_t refused_transfer_error(const OpenFile& file);
 
 } // namespace varlosk

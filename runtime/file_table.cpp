@@ -1,6 +1,7 @@
 #include "runtime/file_table.h"
 
 #include "runtime/device_ops.h"
+#include "runtime/file_io.h"
 #include "runtime/resolve_name.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
@@ -88,7 +89,7 @@ void FileTable::open_disk(std::string_view canonical_name, std::uint8_t number,
       case dos_error::path_not_found:
         raise_error(error::path_not_found);
       case dos_error::access_denied:
-        raise_error(access_denied_error());
+        raise_error(access_denied_error(run_));
       default:
         raise_error(error::file_not_found);
       }
@@ -150,7 +151,7 @@ DosHandle FileTable::open_or_create_for_output(std::string_view canonical_name) 
   case dos_error::path_not_found:
     raise_error(error::path_not_found);
   case dos_error::access_denied:
-    raise_error(access_denied_error());
+    raise_error(access_denied_error(run_));
   default:
     raise_error(error::too_many_files);
   }
@@ -178,23 +179,12 @@ DosHandle FileTable::open_or_create_for_output(std::string_view canonical_name) 
   }
   switch (opened.error) {
   case dos_error::access_denied:
-    raise_error(access_denied_error());
+    raise_error(access_denied_error(run_));
   case dos_error::file_not_found:
     raise_error(error::file_not_found);
   default:
     raise_error(error::too_many_files);
   }
-}
-
-std::uint16_t FileTable::access_denied_error() const {
-  if (run_.state.dos3_or_later()) {
-    const std::uint16_t extended = run_.dos.extended_error();
-    if (extended == extended_error::sharing_violation ||
-        extended == extended_error::lock_violation) {
-      return error::permission_denied;
-    }
-  }
-  return error::path_file_access_error;
 }
 
 std::unique_ptr<OpenFile> FileTable::allocate(FileMode mode, std::uint16_t buffer_size,

@@ -53,7 +53,6 @@ private:
                                      std::size_t name_length, DosHandle handle_to_close);
   void close_bare_handle(DosHandle handle);
   void enter(std::unique_ptr<OpenFile> file);
-  [[nodiscard]] std::uint16_t access_denied_error() const;
 
   RunContext& run_;
   std::size_t record_memory_;

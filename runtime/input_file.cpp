@@ -50,27 +50,13 @@ private:
   FileTable& files_;
 };
 
-std::uint16_t read_error(const InputFile& file) {
-  if (file.char_device) {
-    return error::device_io_error;
-  }
-  if (file.run.state.dos3_or_later()) {
-    const std::uint16_t extended = file.run.dos.extended_error();
-    if (extended == extended_error::sharing_violation ||
-        extended == extended_error::lock_violation) {
-      return error::permission_denied;
-    }
-  }
-  return error::path_file_access_error;
-}
-
 } // namespace
 
 void fill_buffer(InputFile& file) {
   const DosAnswer answer =
       file.run.dos.read(file.handle, std::span(file.buffer.get(), file.buffer_size));
   if (!answer.ok()) {
-    raise_error(read_error(file));
+    raise_error(refused_transfer_error(file));
   }
   if (answer.value == 0) {
     file.more_data = false;
@@ -208,7 +194,7 @@ void InputFile::close(InputFile& file) {
   // Recorded for the whole close, so that a critical error inside it still releases it.
   files.closing_file = &file;
   if (!close_handle(file)) {
-    const std::uint16_t refusal = write_error(file);
+    const std::uint16_t refusal = refused_transfer_error(file);
     files.remove(file);
     raise_error(refusal);
   }

@@ -35,18 +35,19 @@ std::uint8_t column_after(std::uint8_t column, const std::uint8_t* bytes, std::s
 
 } // namespace
 
-std::uint16_t write_error(const OpenFile& file) {
-  if (file.char_device) {
-    return error::device_io_error;
-  }
-  if (file.run.state.dos3_or_later()) {
-    const std::uint16_t extended = file.run.dos.extended_error();
+std::uint16_t access_denied_error(RunContext& run) {
+  if (run.state.dos3_or_later()) {
+    const std::uint16_t extended = run.dos.extended_error();
     if (extended == extended_error::sharing_violation ||
         extended == extended_error::lock_violation) {
       return error::permission_denied;
     }
   }
   return error::path_file_access_error;
+}
+
+std::uint16_t refused_transfer_error(const OpenFile& file) {
+  return file.char_device ? error::device_io_error : access_denied_error(file.run);
 }
 
 bool close_handle(OpenFile& file) {
@@ -61,7 +62,7 @@ void write_block(OutputFile& file, std::uint16_t count, Closing closing) {
   RunContext& run = file.run;
   const DosAnswer answer = run.dos.write(file.handle, std::span(file.buffer.get(), count));
   if (!answer.ok()) {
-    const std::uint16_t refusal = write_error(file);
+    const std::uint16_t refusal = refused_transfer_error(file);
     if (closing == Closing::yes) {
       (void)close_handle(file);
       run.files.remove(file);
@@ -186,7 +187,7 @@ void OutputFile::close(OutputFile& file) {
     flush(file, Closing::yes);
   }
   if (!close_handle(file)) {
-    const std::uint16_t refusal = write_error(file);
+    const std::uint16_t refusal = refused_transfer_error(file);
     files.remove(file);
     raise_error(refusal);
   }

@@ -4,8 +4,13 @@ ASAN_BUILD  ?= build/asan
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
+# The fuzz targets: clang's libFuzzer in a build of their own; `make fuzz` runs each target
+# for FUZZ_SECONDS, `make test` for a few.
+FUZZ_BUILD   ?= build/fuzz
+FUZZ_CXX     ?= clang++-16
+FUZZ_SECONDS ?= 600
 
-.PHONY: all deps configure test run clean install uninstall deb bench
+.PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -19,10 +24,19 @@ configure: deps
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DVARLOSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 
-test: all $(ASAN_BUILD)/CMakeCache.txt
+test: all $(ASAN_BUILD)/CMakeCache.txt fuzz-build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitizer
+	fuzz/run-fuzzers $(FUZZ_BUILD) 5
+
+fuzz-build: deps
+	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || cmake -S . -B $(FUZZ_BUILD) \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DVARLOSK_FUZZ=ON -DVARLOSK_TESTS=OFF -DVARLOSK_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

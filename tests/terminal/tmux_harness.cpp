@@ -219,6 +219,14 @@ PaneState TmuxPane::wait_until(const std::function<bool(const PaneState&)>& done
   }
 }
 
+std::string TmuxPane::display(const std::string& format) const {
+  std::string expanded = tmux({"display", "-p", "-t", session, format});
+  if (!expanded.empty() && expanded.back() == '\n') {
+    expanded.pop_back();
+  }
+  return expanded;
+}
+
 void TmuxPane::type(std::string_view bytes) const {
   std::vector<std::string> arguments{"send-keys", "-t", session, "-H"};
   for (const char byte : bytes) {

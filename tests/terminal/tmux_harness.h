@@ -69,6 +69,8 @@ public:
                        std::chrono::milliseconds deadline = pane_deadline) const;
   // Types `bytes` as the terminal's keyboard would send them.
   void type(std::string_view bytes) const;
+  // A tmux format expanded for the pane, such as "#{window_bell_flag}" or "#{pane_tty}".
+  [[nodiscard]] std::string display(const std::string& format) const;
 
   // Where the test keeps its files for the command.
   [[nodiscard]] const ScratchDirectory& scratch() const { return scratch_; }

@@ -369,6 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
         // check on it fails with error 5.
         ScreenRunCase{"keyboard_device_with_control_bytes", 80, 25, numbered_lines(25),
                       "KYBD:\f\t\a", "", "", "", "odd\f\reven\f\r", 5},
+        // The report starts on the window's last row: the teletype's line feed takes it
+        // onto the bottom row, and the prompt's line feeds scroll the whole screen.
+        ScreenRunCase{"keyboard_device_report_at_the_window_bottom", 80, 25,
+                      numbered_lines(24) + "\n$ varlosk kybd:\n", "kybd:", "", "", "",
+                      "odd\f\reven\f\r", 5},
         ScreenRunCase{"40_columns_100_page_pairs_and_a_long_name", 40, 25, "", long_name(26),
                       long_name(26), "NAMEXXXX.XXX", pages(200)},
         ScreenRunCase{"132_columns_150_page_pairs_and_a_long_name", 132, 25, "", long_name(118),

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 namespace varlosk {
 
@@ -18,26 +18,30 @@ inline constexpr std::size_t work_area_size = 255;
 
 class LineBuilder {
 public:
-  explicit LineBuilder(StringSpace& space) : space_(space), text_(space.reuse_storage()) {}
+  explicit LineBuilder(StringSpace& space)
+      : space_(space), storage_(space.take_storage(work_area_size)) {}
   LineBuilder(const LineBuilder&) = delete;
   LineBuilder& operator=(const LineBuilder&) = delete;
   ~LineBuilder() {
     space_.release(charged_);
-    space_.keep_storage(std::move(text_));
+    space_.keep_storage(std::move(storage_));
   }
 
   void append(std::uint8_t byte) {
-    text_.push_back(static_cast<char>(byte));
-    if (text_.size() - charged_ == work_area_size) {
+    make_room(1);
+    storage_.data()[size_++] = static_cast<char>(byte);
+    if (size_ - charged_ == work_area_size) {
       append_work_area();
     }
   }
 
   void append(const std::uint8_t* bytes, std::size_t count) {
     while (count > 0) {
-      const std::size_t room = work_area_size - (text_.size() - charged_);
+      const std::size_t room = work_area_size - (size_ - charged_);
       const std::size_t taken = std::min(count, room);
-      text_.append(reinterpret_cast<const char*>(bytes), taken);
+      make_room(taken);
+      std::memcpy(storage_.data() + size_, bytes, taken);
+      size_ += taken;
       bytes += taken;
       count -= taken;
       if (taken == room) {
@@ -47,22 +51,35 @@ public:
   }
 
   SpaceString finish() {
-    if (text_.size() > charged_) {
+    if (size_ > charged_) {
       append_work_area();
     }
     charged_ = 0;
-    return SpaceString::adopt(space_, std::move(text_));
+    return SpaceString::adopt(space_, std::move(storage_), std::exchange(size_, 0));
   }
 
 private:
   void append_work_area() {
-    space_.charge(text_.size());
+    space_.charge(size_);
     space_.release(charged_);
-    charged_ = text_.size();
+    charged_ = size_;
+  }
+
+  void make_room(std::size_t count) {
+    if (size_ + count > storage_.capacity()) {
+      grow(size_ + count);
+    }
+  }
+
+  void grow(std::size_t needed) {
+    StringStorage larger = space_.take_storage(std::max(needed, 2 * storage_.capacity()));
+    std::memcpy(larger.data(), storage_.data(), size_);
+    space_.keep_storage(std::exchange(storage_, std::move(larger)));
   }
 
   StringSpace& space_;
-  std::string text_;
+  StringStorage storage_;
+  std::size_t size_ = 0;
   std::size_t charged_ = 0;
 };
 

@@ -3,39 +3,86 @@
 // The string space: a fixed budget that every string the services make is charged to
 // while it lives. Running out is error 14; a string past 32767 characters is error 5.
 
+#include "runtime/run_error.h"
+
 #include <array>
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 namespace varlosk {
 
 inline constexpr std::size_t longest_string = 32767;
+
+// The bytes behind one string.
+class StringStorage {
+public:
+  StringStorage() = default;
+  explicit StringStorage(std::size_t capacity)
+      : bytes_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
+  StringStorage(StringStorage&& other) noexcept
+      : bytes_(std::move(other.bytes_)), capacity_(std::exchange(other.capacity_, 0)) {}
+  StringStorage& operator=(StringStorage&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+  StringStorage(const StringStorage&) = delete;
+  StringStorage& operator=(const StringStorage&) = delete;
+  ~StringStorage() = default;
+
+  [[nodiscard]] char* data() const { return bytes_.get(); }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
+
+private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+};
 
 class StringSpace {
 public:
   explicit StringSpace(std::size_t capacity) : capacity_(capacity) {}
 
   // Charges `length` characters for a new string; raises error 5 or 14.
-  void charge(std::size_t length);
+  void charge(std::size_t length) {
+    if (length > longest_string) {
+      raise_error(error::illegal_function_call);
+    }
+    if (length > capacity_ - used_) {
+      raise_error(error::out_of_string_space);
+    }
+    used_ += length;
+  }
   void release(std::size_t length) noexcept { used_ -= length; }
 
   [[nodiscard]] std::size_t used() const { return used_; }
   [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
-  // The storage of strings that died is kept for the next ones, so that a run making a
-  // string per line allocates none once under way. It has nothing to do with what is
-  // charged.
-  [[nodiscard]] std::string reuse_storage() noexcept;
-  void keep_storage(std::string&& storage) noexcept;
+  // Storage of at least `length` bytes. The storage of strings that died is kept for the
+  // next ones, so that a run making strings line by line allocates none once under way;
+  // it has nothing to do with what is charged.
+  [[nodiscard]] StringStorage take_storage(std::size_t length) {
+    if (kept_count_ > 0 && kept_[kept_count_ - 1].capacity() >= length) {
+      return std::move(kept_[--kept_count_]);
+    }
+    return StringStorage(length > smallest_storage ? length : smallest_storage);
+  }
+  void keep_storage(StringStorage&& storage) noexcept {
+    if (kept_count_ < storage_kept && storage.capacity() >= smallest_storage &&
+        storage.capacity() <= largest_storage_kept) {
+      kept_[kept_count_++] = std::move(storage);
+    }
+  }
 
 private:
   static constexpr std::size_t storage_kept = 4;
+  static constexpr std::size_t smallest_storage = 256;
   static constexpr std::size_t largest_storage_kept = std::size_t{64} << 10;
 
   std::size_t capacity_;
   std::size_t used_ = 0;
-  std::array<std::string, storage_kept> kept_;
+  std::array<StringStorage, storage_kept> kept_;
   std::size_t kept_count_ = 0;
 };
 
@@ -44,25 +91,50 @@ class SpaceString {
 public:
   SpaceString() = default;
   SpaceString(StringSpace& space, std::string_view text);
-  // Takes `text`, whose length the caller has already charged to `space`.
-  static SpaceString adopt(StringSpace& space, std::string&& text);
+  // Takes the first `length` bytes of `storage`, a length the caller has already charged
+  // to `space`.
+  static SpaceString adopt(StringSpace& space, StringStorage&& storage, std::size_t length) {
+    SpaceString adopted;
+    adopted.space_ = &space;
+    adopted.storage_ = std::move(storage);
+    adopted.size_ = length;
+    return adopted;
+  }
 
-  SpaceString(SpaceString&& other) noexcept;
-  SpaceString& operator=(SpaceString&& other) noexcept;
+  SpaceString(SpaceString&& other) noexcept
+      : space_(std::exchange(other.space_, nullptr)), storage_(std::move(other.storage_)),
+        size_(std::exchange(other.size_, 0)) {}
+  SpaceString& operator=(SpaceString&& other) noexcept {
+    if (this != &other) {
+      release();
+      space_ = std::exchange(other.space_, nullptr);
+      storage_ = std::move(other.storage_);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
   SpaceString(const SpaceString&) = delete;
   SpaceString& operator=(const SpaceString&) = delete;
   ~SpaceString() { release(); }
 
-  [[nodiscard]] std::string_view view() const { return text_; }
-  [[nodiscard]] std::size_t size() const { return text_.size(); }
-  [[nodiscard]] bool empty() const { return text_.empty(); }
-  operator std::string_view() const { return text_; }
+  [[nodiscard]] std::string_view view() const { return {storage_.data(), size_}; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  operator std::string_view() const { return view(); }
 
 private:
-  void release() noexcept;
+  void release() noexcept {
+    if (space_ != nullptr) {
+      space_->release(size_);
+      space_->keep_storage(std::move(storage_));
+      space_ = nullptr;
+      size_ = 0;
+    }
+  }
 
   StringSpace* space_ = nullptr;
-  std::string text_;
+  StringStorage storage_;
+  std::size_t size_ = 0;
 };
 
 } // namespace varlosk

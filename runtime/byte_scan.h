@@ -14,35 +14,71 @@
 #endif
 
 namespace varlosk {
+namespace byte_scan {
+
+#if defined(__SSE2__)
+// One bit per byte of the 16 at `bytes`, set for the control bytes.
+inline unsigned control_marks_16(const std::uint8_t* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  // A byte is a control byte exactly when the smaller of it and 31 is itself.
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(31)), chunk);
+  return static_cast<unsigned>(_mm_movemask_epi8(controls));
+}
+#endif
+
+// The high bit of each of the 8 bytes at `bytes` set for the control bytes, in the order
+// of the bytes from the lowest; exact up to the lowest mark: a borrow can only mark bytes
+// above one that is marked already.
+inline std::uint64_t control_marks_8(const std::uint8_t* bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101U;
+  constexpr std::uint64_t high_bits = 0x8080808080808080U;
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return (word - ones * 32) & ~word & high_bits;
+}
+
+} // namespace byte_scan
 
 // The offset of the first byte below 32 in bytes[0, count), or count when there is none.
+// The last few bytes are looked at together with some before them, never past the end.
 [[nodiscard]] inline std::size_t control_byte_offset(const std::uint8_t* bytes, std::size_t count) {
   std::size_t offset = 0;
 #if defined(__SSE2__)
-  const __m128i highest_control = _mm_set1_epi8(31);
-  for (; offset + 16 <= count; offset += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
-    // A byte is a control byte exactly when the smaller of it and 31 is itself.
-    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest_control), chunk);
-    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(controls));
-    if (marks != 0) {
-      return offset + static_cast<std::size_t>(std::countr_zero(marks));
+  if (count >= 16) {
+    for (; offset + 16 <= count; offset += 16) {
+      if (const unsigned marks = byte_scan::control_marks_16(bytes + offset); marks != 0) {
+        return offset + static_cast<std::size_t>(std::countr_zero(marks));
+      }
     }
+    if (offset < count) {
+      const std::size_t skipped = offset - (count - 16);
+      const unsigned marks = byte_scan::control_marks_16(bytes + count - 16) >> skipped;
+      if (marks != 0) {
+        return offset + static_cast<std::size_t>(std::countr_zero(marks));
+      }
+    }
+    return count;
   }
 #endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101U;
-    constexpr std::uint64_t high_bits = 0x8080808080808080U;
-    // A byte below 32 sets its high bit in (word - 32 per byte) & ~word; a borrow can
-    // only mark bytes above one that is marked already, so the lowest mark is exact.
+  if (count >= 8) {
     for (; offset + 8 <= count; offset += 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, bytes + offset, sizeof word);
-      const std::uint64_t marks = (word - ones * 32) & ~word & high_bits;
+      if (const std::uint64_t marks = byte_scan::control_marks_8(bytes + offset); marks != 0) {
+        return offset + static_cast<std::size_t>(std::countr_zero(marks) / 8);
+      }
+    }
+    if (offset < count) {
+      // Marks of bytes before `offset` are dropped before the lowest is taken; every
+      // byte before it was looked at already, so none of them is a control byte.
+      const std::size_t skipped = offset - (count - 8);
+      const std::uint64_t marks = byte_scan::control_marks_8(bytes + count - 8) >> (8 * skipped);
       if (marks != 0) {
         return offset + static_cast<std::size_t>(std::countr_zero(marks) / 8);
       }
     }
+    return count;
   }
   while (offset < count && bytes[offset] >= 32) {
     ++offset;

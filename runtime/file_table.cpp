@@ -224,13 +224,6 @@ void FileTable::enter(std::unique_ptr<OpenFile> file) {
   files_.push_back(std::move(file));
 }
 
-OpenFile* FileTable::find(int number) const {
-  if (number < 1 || number > 255) {
-    return nullptr;
-  }
-  return by_number_[static_cast<std::size_t>(number)];
-}
-
 void FileTable::remove(OpenFile& file) {
   if (selected == &file) {
     selected = nullptr;

@@ -26,7 +26,12 @@ public:
   void open_file(std::string_view name, std::int16_t number, std::int16_t record_length,
                  FileMode mode);
   // The file under `number`, or none (also for a number outside 1 to 255).
-  [[nodiscard]] OpenFile* find(int number) const;
+  [[nodiscard]] OpenFile* find(int number) const {
+    if (number < 1 || number > 255) {
+      return nullptr;
+    }
+    return by_number_[static_cast<std::size_t>(number)];
+  }
   // Releases the record and frees its number.
   void remove(OpenFile& file);
 

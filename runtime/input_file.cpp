@@ -66,7 +66,10 @@ void fill_buffer(InputFile& file) {
   file.position = 0;
 }
 
-std::optional<std::uint8_t> next_char(InputFile& file) {
+namespace {
+
+// next_char, written out at each place the line reader takes a byte.
+[[gnu::always_inline]] inline std::optional<std::uint8_t> take_byte(InputFile& file) {
   if (!file.more_data) {
     return std::nullopt;
   }
@@ -89,6 +92,12 @@ std::optional<std::uint8_t> next_char(InputFile& file) {
   return byte;
 }
 
+} // namespace
+
+std::optional<std::uint8_t> next_char(InputFile& file) {
+  return take_byte(file);
+}
+
 void unread_char(InputFile& file) {
   --file.position;
 }
@@ -99,7 +108,7 @@ namespace {
 struct DiskBytes {
   InputFile& file;
 
-  std::optional<std::uint8_t> next() const { return next_char(file); }
+  std::optional<std::uint8_t> next() const { return take_byte(file); }
   void step_back() const { unread_char(file); }
 };
 

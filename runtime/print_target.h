@@ -34,8 +34,12 @@ protected:
 // The fitting rule: ends the line first when the item does not fit, except at column 0,
 // where an overlong item starts the line and runs over it.
 inline void fit_item(PrintTarget& target, std::size_t length) {
+  const std::uint8_t width = target.width();
+  if (width == unlimited_width) {
+    return;
+  }
   const std::uint8_t column = target.column();
-  if (!item_fits(target.width(), column, length) && column > 0) {
+  if (!item_fits(width, column, length) && column > 0) {
     target.line_end();
   }
 }

@@ -31,7 +31,7 @@ public:
   void step_back(InputFile& file) const override { unread_char(file); }
   std::optional<std::uint8_t> read_byte(InputFile& file) const override { return next_char(file); }
   void write_byte(OutputFile& file, std::uint8_t byte) const override { put_byte(file, byte); }
-  std::uint8_t column(OutputFile& file) const override { return file.OpenFile::column; }
+  std::uint8_t column(OutputFile& file) const override { return file.column(); }
   std::uint8_t width(OutputFile& file) const override { return file.OpenFile::width; }
 };
 

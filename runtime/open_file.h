@@ -83,6 +83,10 @@ public:
   std::uint8_t width() override;
   void put_string(std::string_view item) override;
   void line_end() override;
+
+  // The column is brought up to date when asked for and before the buffer goes to DOS:
+  // the buffer's bytes from this index on are not counted in it yet.
+  std::uint16_t uncounted_from = 0;
 };
 
 } // namespace varlosk

@@ -33,6 +33,14 @@ std::uint8_t column_after(std::uint8_t column, const std::uint8_t* bytes, std::s
   }
 }
 
+// Counts the buffer's bytes that the column does not count yet.
+void count_column(OutputFile& file) {
+  const std::uint16_t from = file.uncounted_from;
+  file.OpenFile::column =
+      column_after(file.OpenFile::column, file.buffer.get() + from, file.position - from);
+  file.uncounted_from = file.position;
+}
+
 } // namespace
 
 std::uint16_t access_denied_error(RunContext& run) {
@@ -85,8 +93,10 @@ void flush(OutputFile& file, Closing closing) {
     write_block(file, 0, closing);
   }
   if (file.position > 0) {
+    count_column(file);
     write_block(file, file.position, closing);
     file.position = 0;
+    file.uncounted_from = 0;
   }
 }
 
@@ -98,15 +108,11 @@ void put_byte(OutputFile& file, std::uint8_t byte) {
     flush(file);
   }
   file.buffer[file.position++] = byte;
-  if (byte == carriage_return) {
-    file.OpenFile::column = 0;
-  } else if (byte >= 32) {
-    ++file.OpenFile::column;
-  }
 }
 
 std::uint8_t OutputFile::column() {
   if (device == DeviceKind::disk) {
+    count_column(*this);
     return OpenFile::column;
   }
   return device_ops(device).column(*this);
@@ -138,7 +144,6 @@ void OutputFile::put_string(std::string_view item) {
     const std::size_t taken = std::min<std::size_t>(left, buffer_size - position);
     std::memcpy(buffer.get() + position, bytes, taken);
     position = static_cast<std::uint16_t>(position + taken);
-    OpenFile::column = column_after(OpenFile::column, bytes, taken);
     bytes += taken;
     left -= taken;
   }
@@ -153,7 +158,9 @@ void OutputFile::line_end() {
       }
       buffer[position++] = byte;
     }
+    // The CR starts the column again and the LF does not count.
     OpenFile::column = 0;
+    uncounted_from = position;
     return;
   }
   const DeviceOps& ops = device_ops(device);

@@ -61,6 +61,31 @@ TEST(WriteLine, ColumnCountsPrintableBytesSinceTheLastCr) {
   EXPECT_TRUE(context.run->console.is_current_target(context.run->console));
 }
 
+TEST(WriteLine, ColumnCountsTheBytesOfABlockThatWentToDos) {
+  struct ColumnCase {
+    std::vector<std::string> items;
+    int column;
+    const char* why;
+  };
+  const ColumnCase cases[] = {
+      {{std::string(500, 'A') + "\r" + std::string(20, 'B')}, 20, "the CR in the block written"},
+      {{std::string(600, 'A'), "x\ry"}, 1, "the CR after it"},
+      {{std::string(1000, 'A')}, 1000 % 256, "no CR, two blocks written"},
+      {{std::string(511, 'A'), "\r", "BC"}, 2, "the CR the last byte of the block"},
+  };
+  for (const auto& c : cases) {
+    SimContext context;
+    context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
+    auto& file = static_cast<OutputFile&>(*context.run->files.find(2));
+    for (const auto& item : c.items) {
+      context.run->console.select_target(file);
+      context.run->console.print_item(item);
+    }
+    EXPECT_FALSE(context.pc.dos.calls_of(DosFunction::write).empty()) << c.why;
+    EXPECT_EQ(file.column(), c.column) << c.why;
+  }
+}
+
 TEST(WriteLine, AnExistingFileHoldsExactlyWhatThisRunWrote) {
   SimContext context;
   context.pc.files.write_file(odd_path, std::string(5000, 'o'));

@@ -393,13 +393,13 @@ constexpr std::string_view fifo_dos_name = "DOC.FIF";
 
 // Runs the program on the FIFO in a shell that keeps the terminal's modes from before and
 // after it. Once the program has ended, the shell collects every key that the program left
-// unread, up to a "Z" that the test types then.
+// unread, without echo, up to a "Z" that the test types once keys.ready shows up.
 constexpr std::string_view end_of_left_keys = "Z";
 
 std::vector<std::string> fifo_run_command() {
   return {"/bin/sh", "-c",
           "stty -g > stty.before; \"$0\" \"$@\"; status=$?; stty -g > stty.after; stty raw -echo;"
-          " while key=$(dd bs=1 count=1 2>/dev/null) && [ \"$key\" != Z ]; do"
+          " : > keys.ready; while key=$(dd bs=1 count=1 2>/dev/null) && [ \"$key\" != Z ]; do"
           " printf %s \"$key\" >> keys.left; done;"
           " stty \"$(cat stty.after)\"; exit $status",
           program, std::string(fifo_name)};
@@ -409,7 +409,7 @@ std::vector<std::string> fifo_run_command() {
 // collecting of keys; the exit status.
 std::optional<int> wait_for_program_end(TmuxPane& pane, const ScratchDirectory& work) {
   const auto give_up = std::chrono::steady_clock::now() + pane_deadline;
-  while (!work.exists("stty.after")) {
+  while (!work.exists("keys.ready")) {
     if (std::chrono::steady_clock::now() >= give_up) {
       return std::nullopt;
     }

@@ -4,12 +4,12 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "line_model.h"
 #include "platform/sim/sim_pc.h"
 #include "require.h"
 #include "runtime/open_file.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
+#include "support/line_model.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run->console.start();
   run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
 
-  const std::vector<std::string> lines = fuzz::model_lines(document, on_device);
+  const std::vector<std::string> lines = testing::model_lines(document, on_device);
   for (std::size_t index = 0;; ++index) {
     // The end test reads ahead but delivers nothing, however often it is asked.
     while ((end_tests & 1U) != 0) {

@@ -3,11 +3,11 @@
 // normally exactly when the last line ends an even page, and otherwise with error 62
 // after one dot per page pair begun; the document is never written.
 
-#include "line_model.h"
 #include "platform/sim/sim_pc.h"
 #include "require.h"
 #include "runtime/program.h"
 #include "split/split_document.h"
+#include "support/line_model.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,7 +24,7 @@ const std::string banner = " \r\nVarlosk\r\nSplits a paged text into ODD.TXT and
 
 // The transcript after the banner, without its line ends: the dots, then the farewell or
 // the report of error 62.
-std::string after_banner(const ModelRun& model, const std::string& location) {
+std::string after_banner(const testing::ModelRun& model, const std::string& location) {
   std::string text(model.pairs_begun, '.');
   if (model.normal_end) {
     return text + " Thank you. ";
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc.dos.redirect_output();
   const int status = start_program(pc.dos, pc.screen, MainProcedure(split_document), fuzz::segment);
 
-  const fuzz::ModelRun model = fuzz::model_split(fuzz::model_lines(document, false));
+  const testing::ModelRun model = testing::model_split(testing::model_lines(document, false));
   require(pc.files.read_file("C:\\DOCS\\ODD.TXT") == model.odd, "ODD.TXT holds the odd pages");
   require(pc.files.read_file("C:\\DOCS\\EVEN.TXT") == model.even, "EVEN.TXT holds the even pages");
   require(status == (model.normal_end ? 0 : error::input_past_end),

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace varlosk::fuzz {
+namespace varlosk::testing {
 
 inline constexpr char nul = 0;
 inline constexpr char line_feed = 10;
@@ -85,4 +85,4 @@ inline ModelRun model_split(const std::vector<std::string>& lines) {
   return run;
 }
 
-} // namespace varlosk::fuzz
+} // namespace varlosk::testing

@@ -47,6 +47,8 @@ public:
 
   // Everything the command has written to the terminal so far.
   [[nodiscard]] const std::string& output() const { return output_; }
+  // The command's process, for a signal sent from outside; -1 once it has ended.
+  [[nodiscard]] pid_t pid() const { return child_; }
 
 private:
   // Takes what is ready within `wait`; false once the terminal has no writer left.

@@ -20,23 +20,51 @@ constexpr bool is_special(std::uint8_t byte) {
   return byte == nul || byte == line_feed || byte == carriage_return || byte == ctrl_z;
 }
 
+// The index of the first special byte in bytes[from, count), or count.
+std::size_t special_byte_index(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+  // Only control bytes can be special; the form feed and the tab are not.
+  for (std::size_t index = from;; ++index) {
+    index += control_byte_offset(bytes + index, count - index);
+    if (index == count || is_special(bytes[index])) {
+      return index;
+    }
+  }
+}
+
 // Takes the ordinary bytes that stand in a disk file's buffer in one piece.
 void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
   if (file.char_device || !file.more_data) {
     return;
   }
   const std::uint8_t* bytes = file.buffer.get();
-  std::size_t end = file.position;
-  // Only control bytes can be special; the form feed and the tab are not.
-  for (;;) {
-    end += control_byte_offset(bytes + end, file.count - end);
-    if (end == file.count || is_special(bytes[end])) {
-      break;
-    }
-    ++end;
-  }
+  const std::size_t end = special_byte_index(bytes, file.position, file.count);
   line.append(bytes + file.position, end - file.position);
   file.position = static_cast<std::uint16_t>(end);
+}
+
+// The common line of a disk file, which the reader takes in one piece: it stands whole in
+// the buffer up to its CR, and so does the byte after the CR; it is shorter than the work
+// area and holds no NUL and no LF. Reading it byte by byte would consume the same bytes,
+// charge the string space once for the whole line, and call DOS not at all.
+struct WholeLine {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  std::uint16_t next_position = 0;
+};
+
+std::optional<WholeLine> find_whole_line(const InputFile& file) {
+  const std::uint8_t* bytes = file.buffer.get();
+  const std::size_t start = file.position;
+  const std::size_t end = special_byte_index(bytes, start, file.count);
+  if (end + 1 >= file.count || bytes[end] != carriage_return || end - start >= work_area_size) {
+    return std::nullopt;
+  }
+  const std::uint8_t after = bytes[end + 1];
+  if (after == ctrl_z) {
+    return std::nullopt;
+  }
+  return WholeLine{start, end - start,
+                   static_cast<std::uint16_t>(end + (after == line_feed ? 2 : 1))};
 }
 
 class Selection {
@@ -181,6 +209,20 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
   auto& file = static_cast<InputFile&>(*open);
   const Selection selection(run.files, file);
   if (file.device == DeviceKind::disk) {
+    if (!file.char_device && file.more_data) {
+      // The first byte of the line would be taken from the next block first.
+      if (file.position == file.count) {
+        fill_buffer(file);
+      }
+      if (file.more_data) {
+        if (const std::optional<WholeLine> line = find_whole_line(file)) {
+          file.position = line->next_position;
+          return SpaceString(
+              run.strings,
+              {reinterpret_cast<const char*>(file.buffer.get()) + line->start, line->length});
+        }
+      }
+    }
     return read_line_from(run, file, DiskBytes{file});
   }
   return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});

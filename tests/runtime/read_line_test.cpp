@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,90 @@ TEST(ReadLine, LongestStringIs32767) {
   }
 }
 
+// The line format, byte by byte, as the reference for documents too long to list.
+std::vector<std::string> reference_lines(const std::string& document) {
+  std::vector<std::string> lines;
+  const std::size_t end = std::min(document.find('\x1a'), document.size());
+  std::size_t next = 0;
+  while (next < end) {
+    std::string line;
+    bool after_line_feed = false;
+    for (;;) {
+      if (next == end) {
+        break;
+      }
+      const char byte = document[next++];
+      if (byte == '\r' && !after_line_feed) {
+        if (next < end && document[next] == '\n') {
+          ++next;
+        }
+        break;
+      }
+      if (byte != '\0') {
+        line += byte;
+      }
+      after_line_feed = byte == '\n';
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(ReadLine, LinesOfEveryLengthAcrossBlockEnds) {
+  // Lines of 0 to 300 characters that end anywhere in a block, with every line end and
+  // the NULs, LFs, form feeds and tabs that a line may hold.
+  const std::string endings[] = {"\r\n", "\r", "\r\r\n", "\n\r\n", std::string("\n\0\r\n", 4)};
+  std::string document;
+  for (std::size_t line = 0; document.size() < 6 * 512; ++line) {
+    const std::size_t length = (line * 37) % 301;
+    for (std::size_t i = 0; i < length; ++i) {
+      document += static_cast<char>('a' + (line + i) % 26);
+    }
+    if (line % 5 == 1) {
+      document += '\f';
+    }
+    if (line % 7 == 2) {
+      document += std::string("x\0y\tz", 6);
+    }
+    document += endings[line % 5];
+  }
+  for (const std::size_t cut : {document.size(), document.size() - 1}) {
+    const std::string text = document.substr(0, cut);
+    EXPECT_EQ(lines_of(text), reference_lines(text)) << cut;
+    EXPECT_EQ(lines_of(text + "\x1a" + "after"), reference_lines(text)) << cut;
+  }
+}
+
+TEST(ReadLine, LineEndsOnEitherSideOfABlockEnd) {
+  // Four lines of 100 characters fill 408 bytes; the fifth line's CR then stands at
+  // 498 to 518, around the block end at 512.
+  const std::string head = [] {
+    std::string lines;
+    for (int i = 0; i < 4; ++i) {
+      lines += std::string(100, static_cast<char>('a' + i)) + "\r\n";
+    }
+    return lines;
+  }();
+  const std::string afters[] = {"\nNEXT\r\n", "NEXT\r\n", "\rNEXT\r\n",
+                                "\x1a"
+                                "NEXT\r\n"};
+  for (std::size_t length = 90; length <= 110; ++length) {
+    for (const std::string& after : afters) {
+      const std::string document = head + std::string(length, 'L') + "\r" + after;
+      EXPECT_EQ(lines_of(document), reference_lines(document)) << length << " " << after;
+    }
+  }
+}
+
+TEST(ReadLine, ALineTheStringSpaceCannotHoldIsConsumed) {
+  SimContext context({.string_space = 5});
+  context.pc.files.write_file("C:\\DOCS\\DOC.TXT", "ABCDEFG\r\nB\r\n");
+  context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
+  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(*context.run, 1); }), 14);
+  EXPECT_EQ(context.run->strings.used(), 0U);
+  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "B") << "the bytes read are lost";
+}
+
 TEST(ReadLine, StringSpaceHoldsALineAboutTwiceOver) {
   const auto read_with = [](std::size_t space, std::size_t length) {
     SimContext context({.string_space = space});
@@ -160,6 +245,8 @@ TEST(ReadLine, StringSpaceHoldsALineAboutTwiceOver) {
   // 1000 = 3 x 255 + 235: the last append needs 765 + 1000 at once.
   EXPECT_EQ(read_with(1765, 1000), 0);
   EXPECT_EQ(read_with(1764, 1000), 14);
+  EXPECT_EQ(read_with(555, 300), 0) << "255 + 300 at once";
+  EXPECT_EQ(read_with(554, 300), 14);
   EXPECT_EQ(read_with(255, 255), 0) << "one piece alone";
   EXPECT_EQ(read_with(254, 255), 14);
 }

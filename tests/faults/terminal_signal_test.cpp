@@ -73,9 +73,11 @@ TEST_P(SignalDuringARunOnATerminal, PutsTheTerminalBack) {
   testing::ScratchDirectory scratch;
   const auto fifo = scratch.path() / "doc.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  test::PtySession session(
-      {"/bin/sh", "-c",
-       "cd '" + scratch.path().string() + "' && exec '" VARLOSK_BINARY "' doc.fifo"});
+  // VARLOSK_RUNNER, when set, is a command put in front of the program (valgrind).
+  const char* runner = std::getenv("VARLOSK_RUNNER");
+  const std::string command = "cd '" + scratch.path().string() + "' && exec " +
+                              (runner != nullptr ? runner : "") + " '" VARLOSK_BINARY "' doc.fifo";
+  test::PtySession session({"/bin/sh", "-c", command});
   // The program asks where the cursor is; the test's terminal answers.
   if (session.read_until("\x1b[6n", 5s)) {
     session.send("\x1b[3;1R");

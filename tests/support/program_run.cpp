@@ -51,7 +51,18 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       options.standard_output_path.empty()
           ? directory.parent_path() / (directory.filename().string() + ".stdout")
           : directory / options.standard_output_path;
+  // VARLOSK_RUNNER, when set, is a command put in front of the program (valgrind).
+  std::vector<std::string> runner;
+  if (const char* prefix = std::getenv("VARLOSK_RUNNER"); prefix != nullptr) {
+    std::istringstream words(prefix);
+    for (std::string word; words >> word;) {
+      runner.push_back(word);
+    }
+  }
   std::vector<char*> argv;
+  for (std::string& word : runner) {
+    argv.push_back(word.data());
+  }
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -72,7 +83,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (options.user && (setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(125);
     }
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int wait_status = 0;

@@ -219,10 +219,15 @@ void finish_interrupted_close(RunContext& run) {
   if (handle) {
     (void)run.dos.close(*handle);
   } else if (file != nullptr) {
-    if (file->device == DeviceKind::disk) {
-      (void)run.dos.close(file->handle);
-    }
+    // Released before its handle is closed again: when that close fails too (a disk gone
+    // for good), it raises from inside the close, and the finishing must not meet the file
+    // again, or it would close and report it without end.
+    const bool disk = file->device == DeviceKind::disk;
+    const DosHandle handle_of_file = file->handle;
     files.remove(*file);
+    if (disk) {
+      (void)run.dos.close(handle_of_file);
+    }
   }
 }
 

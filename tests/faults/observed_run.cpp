@@ -87,6 +87,10 @@ struct WatchedPc {
 } // namespace
 
 ObservedRun observe_run(const RunSetUp& set_up, const std::optional<Fault>& fault) {
+  return observe_run(set_up, fault ? std::vector<Fault>{*fault} : std::vector<Fault>{});
+}
+
+ObservedRun observe_run(const RunSetUp& set_up, const std::vector<Fault>& faults) {
   WatchedPc pc;
   pc.dos.set_version(set_up.version);
   pc.dos.set_command_tail(document_name);
@@ -100,8 +104,8 @@ ObservedRun observe_run(const RunSetUp& set_up, const std::optional<Fault>& faul
   }
   // One key for the one prompt a run may show; a second prompt finds none and fails.
   pc.dos.type_after_prompt("k");
-  if (fault) {
-    pc.dos.add_fault(*fault);
+  for (const Fault& fault : faults) {
+    pc.dos.add_fault(fault);
   }
 
   ObservedRun observed;

@@ -63,5 +63,8 @@ inline constexpr const char* document_name = "doc.txt";
 inline constexpr const char* document_path = "C:\\DOCS\\DOC.TXT";
 
 ObservedRun observe_run(const RunSetUp& set_up, const std::optional<sim::Fault>& fault);
+// The same with every fault of `faults` added; copies of one fault answer that many
+// matching calls in a row.
+ObservedRun observe_run(const RunSetUp& set_up, const std::vector<sim::Fault>& faults);
 
 } // namespace varlosk::faults

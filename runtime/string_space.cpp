@@ -5,13 +5,14 @@
 namespace varlosk {
 
 SpaceString::SpaceString(StringSpace& space, std::string_view text) {
-  StringStorage storage = text.empty() ? StringStorage() : space.take_storage(text.size());
+  StringStorage storage =
+      text.size() > held_inline ? space.take_storage(text.size()) : StringStorage();
   space.charge(text.size());
   space_ = &space;
   storage_ = std::move(storage);
   size_ = text.size();
   if (size_ > 0) {
-    std::memcpy(storage_.data(), text.data(), size_);
+    std::memcpy(bytes(), text.data(), size_);
   }
 }
 

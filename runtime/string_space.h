@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -86,13 +87,29 @@ private:
   std::size_t kept_count_ = 0;
 };
 
-// A string owned by its caller and charged to the string space until it dies.
+// A string owned by its caller and charged to the string space until it dies. Up to 256
+// bytes stand in the object itself; a longer string has storage from the space.
 class SpaceString {
 public:
+  static constexpr std::size_t held_inline = 256;
+
   SpaceString() = default;
   SpaceString(StringSpace& space, std::string_view text);
-  // Takes the first `length` bytes of `storage`, a length the caller has already charged
-  // to `space`.
+  // A copy of `text`, whose length the caller has already charged to `space`.
+  static SpaceString adopt(StringSpace& space, std::string_view text) {
+    SpaceString adopted;
+    if (text.size() > held_inline) {
+      adopted.storage_ = space.take_storage(text.size());
+    }
+    adopted.space_ = &space;
+    adopted.size_ = text.size();
+    if (!text.empty()) {
+      std::memcpy(adopted.bytes(), text.data(), text.size());
+    }
+    return adopted;
+  }
+  // The first `length` bytes of `storage`, a length the caller has already charged to
+  // `space`.
   static SpaceString adopt(StringSpace& space, StringStorage&& storage, std::size_t length) {
     SpaceString adopted;
     adopted.space_ = &space;
@@ -102,14 +119,21 @@ public:
   }
 
   SpaceString(SpaceString&& other) noexcept
-      : space_(std::exchange(other.space_, nullptr)), storage_(std::move(other.storage_)),
-        size_(std::exchange(other.size_, 0)) {}
+      : space_(std::exchange(other.space_, nullptr)), size_(std::exchange(other.size_, 0)),
+        storage_(std::move(other.storage_)) {
+    if (storage_.data() == nullptr) {
+      std::memcpy(held_, other.held_, size_);
+    }
+  }
   SpaceString& operator=(SpaceString&& other) noexcept {
     if (this != &other) {
       release();
       space_ = std::exchange(other.space_, nullptr);
-      storage_ = std::move(other.storage_);
       size_ = std::exchange(other.size_, 0);
+      storage_ = std::move(other.storage_);
+      if (storage_.data() == nullptr) {
+        std::memcpy(held_, other.held_, size_);
+      }
     }
     return *this;
   }
@@ -117,24 +141,31 @@ public:
   SpaceString& operator=(const SpaceString&) = delete;
   ~SpaceString() { release(); }
 
-  [[nodiscard]] std::string_view view() const { return {storage_.data(), size_}; }
+  [[nodiscard]] std::string_view view() const {
+    return {storage_.data() != nullptr ? storage_.data() : held_, size_};
+  }
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
   operator std::string_view() const { return view(); }
 
 private:
+  char* bytes() { return storage_.data() != nullptr ? storage_.data() : held_; }
+
   void release() noexcept {
     if (space_ != nullptr) {
       space_->release(size_);
-      space_->keep_storage(std::move(storage_));
+      if (storage_.data() != nullptr) {
+        space_->keep_storage(std::move(storage_));
+      }
       space_ = nullptr;
       size_ = 0;
     }
   }
 
   StringSpace* space_ = nullptr;
-  StringStorage storage_;
   std::size_t size_ = 0;
+  StringStorage storage_;
+  char held_[held_inline];
 };
 
 } // namespace varlosk

@@ -125,47 +125,82 @@ std::uint8_t OutputFile::width() {
   return device_ops(device).width(*this);
 }
 
+namespace {
+
+// The slower ways of put_string and line_end, kept out of their common way.
+
+[[gnu::noinline]] void put_through_device(OutputFile& file, const std::uint8_t* bytes,
+                                          std::size_t count) {
+  const DeviceOps& ops = device_ops(file.device);
+  for (std::size_t i = 0; i < count; ++i) {
+    ops.write_byte(file, bytes[i]);
+  }
+}
+
+// A disk file takes an item in pieces that fill its buffer; a full buffer goes to DOS only
+// when the next byte arrives.
+[[gnu::noinline]] void put_in_pieces(OutputFile& file, const std::uint8_t* bytes,
+                                     std::size_t count) {
+  while (count > 0) {
+    if (file.position == file.buffer_size) {
+      flush(file);
+    }
+    const std::size_t taken = std::min<std::size_t>(count, file.buffer_size - file.position);
+    std::memcpy(file.buffer.get() + file.position, bytes, taken);
+    file.position = static_cast<std::uint16_t>(file.position + taken);
+    bytes += taken;
+    count -= taken;
+  }
+}
+
+[[gnu::noinline]] void line_end_in_pieces(OutputFile& file) {
+  for (const std::uint8_t byte : {carriage_return, line_feed}) {
+    if (file.position == file.buffer_size) {
+      flush(file);
+    }
+    file.buffer[file.position++] = byte;
+  }
+}
+
+[[gnu::noinline]] void line_end_through_device(OutputFile& file) {
+  const DeviceOps& ops = device_ops(file.device);
+  ops.write_byte(file, carriage_return);
+  ops.write_byte(file, line_feed);
+}
+
+} // namespace
+
 void OutputFile::put_string(std::string_view item) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(item.data());
-  std::size_t left = item.size();
+  const std::size_t count = item.size();
   if (device != DeviceKind::disk || char_device) {
-    const DeviceOps& ops = device_ops(device);
-    for (std::size_t i = 0; i < left; ++i) {
-      ops.write_byte(*this, bytes[i]);
+    put_through_device(*this, bytes, count);
+  } else if (count <= static_cast<std::size_t>(buffer_size - position)) {
+    if (count > 0) {
+      std::memcpy(buffer.get() + position, bytes, count);
     }
-    return;
-  }
-  // A disk file takes the item in pieces that fill its buffer; a full buffer goes to DOS
-  // only when the next byte arrives.
-  while (left > 0) {
-    if (position == buffer_size) {
-      flush(*this);
-    }
-    const std::size_t taken = std::min<std::size_t>(left, buffer_size - position);
-    std::memcpy(buffer.get() + position, bytes, taken);
-    position = static_cast<std::uint16_t>(position + taken);
-    bytes += taken;
-    left -= taken;
+    position = static_cast<std::uint16_t>(position + count);
+  } else {
+    put_in_pieces(*this, bytes, count);
   }
 }
 
 void OutputFile::line_end() {
-  if (device == DeviceKind::disk && !char_device) {
-    // put_byte of CR and of LF, as a disk file takes them.
-    for (const std::uint8_t byte : {carriage_return, line_feed}) {
-      if (position == buffer_size) {
-        flush(*this);
-      }
-      buffer[position++] = byte;
-    }
-    // The CR starts the column again and the LF does not count.
-    OpenFile::column = 0;
-    uncounted_from = position;
+  if (device != DeviceKind::disk || char_device) {
+    line_end_through_device(*this);
     return;
   }
-  const DeviceOps& ops = device_ops(device);
-  ops.write_byte(*this, carriage_return);
-  ops.write_byte(*this, line_feed);
+  // put_byte of CR and of LF, as a disk file takes them.
+  if (buffer_size - position >= 2) {
+    buffer[position] = carriage_return;
+    buffer[position + 1] = line_feed;
+    position = static_cast<std::uint16_t>(position + 2);
+  } else {
+    line_end_in_pieces(*this);
+  }
+  // The CR starts the column again and the LF does not count.
+  OpenFile::column = 0;
+  uncounted_from = position;
 }
 
 void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_view text) {

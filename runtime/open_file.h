@@ -70,7 +70,7 @@ public:
   static void close(InputFile& file);
 };
 
-class OutputFile : public OpenFile, public PrintTarget {
+class OutputFile : public PrintTarget, public OpenFile {
 public:
   OutputFile(RunContext& run, std::uint16_t buffer_size)
       : OpenFile(run, FileMode::output, buffer_size) {}

@@ -33,9 +33,6 @@ std::size_t special_byte_index(const std::uint8_t* bytes, std::size_t from, std:
 
 // Takes the ordinary bytes that stand in a disk file's buffer in one piece.
 void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
-  if (file.char_device || !file.more_data) {
-    return;
-  }
   const std::uint8_t* bytes = file.buffer.get();
   const std::size_t end = special_byte_index(bytes, file.position, file.count);
   line.append(bytes + file.position, end - file.position);
@@ -186,7 +183,10 @@ SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
     if (byte != nul) {
       line.append(byte);
     }
-    take_ordinary_bytes(file, line);
+    // A character device delivers its bytes one DOS read at a time.
+    if (!file.char_device && file.more_data) {
+      take_ordinary_bytes(file, line);
+    }
     next = bytes.next();
     if (!next) {
       break;

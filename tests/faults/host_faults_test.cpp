@@ -119,29 +119,50 @@ void expect_complete_page_files(const ScratchDirectory& scratch, const std::stri
   EXPECT_EQ(scratch.read("EVEN.TXT"), model.even) << why;
 }
 
+// A tmpfs mounted for one test, unmounted when it ends; only root may mount one.
+class SmallDisk {
+public:
+  SmallDisk(const std::filesystem::path& where, const std::string& options) : path_(where) {
+    std::filesystem::create_directory(path_);
+    mounted_ = geteuid() == 0 && mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) {
+      umount2(path_.c_str(), MNT_DETACH);
+    }
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  [[nodiscard]] bool mounted() const { return mounted_; }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+};
+
 // A disk of 64 KB filled by ODD.TXT and EVEN.TXT: every report is "Disk full", the page
 // files keep what the disk took, and the disk is full to its last block.
 TEST(HostFaults, ADiskThatFillsOnASmallTmpfs) {
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "mounting a tmpfs needs root; the file-size limit case stands for it";
-  }
   ScratchDirectory scratch;
-  const std::filesystem::path disk = scratch.path() / "disk";
-  std::filesystem::create_directory(disk);
   constexpr std::size_t capacity = 64 * 1024;
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "no tmpfs mount here: " << std::strerror(errno);
+  const SmallDisk disk(scratch.path() / "disk", "size=64k");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "no tmpfs mounted (it needs root); the file-size limit case stands for it";
   }
   const std::string document = paged_document(300, 8); // each page file about 100 KB
   scratch.write("doc.txt", document);
   const std::string transcript = (scratch.path() / "transcript").string();
 
-  const int status = run_to_end(
-      {{(scratch.path() / "doc.txt").string()}, disk, "/dev/null", -1, transcript, std::nullopt});
-  const auto odd = read_path(disk / "ODD.TXT");
-  const auto even = read_path(disk / "EVEN.TXT");
-  umount2(disk.c_str(), MNT_DETACH);
-
+  const int status = run_to_end({{(scratch.path() / "doc.txt").string()},
+                                 disk.path(),
+                                 "/dev/null",
+                                 -1,
+                                 transcript,
+                                 std::nullopt});
+  const auto odd = read_path(disk.path() / "ODD.TXT");
+  const auto even = read_path(disk.path() / "EVEN.TXT");
   const std::string output = *read_path(transcript);
   const testing::ModelRun model = model_split(model_lines(document, false));
   EXPECT_EQ(status, 61);
@@ -157,6 +178,34 @@ TEST(HostFaults, ADiskThatFillsOnASmallTmpfs) {
   EXPECT_GT(odd->size() + even->size(), capacity - 2 * 4096)
       << "what the disk took stays in the page files";
   EXPECT_EQ(scratch.read("doc.txt"), document);
+}
+
+// A disk with room for one more file only: EVEN.TXT cannot be made (no room for the
+// entry), error 67, and ODD.TXT is left empty; with no room at all ODD.TXT fails alike.
+TEST(HostFaults, ADiskWithoutRoomForAPageFile) {
+  for (const int files : {1, 0}) {
+    ScratchDirectory scratch;
+    // tmpfs counts its root directory among its files.
+    const SmallDisk disk(scratch.path() / "disk",
+                         "size=64k,nr_inodes=" + std::to_string(files + 1));
+    if (!disk.mounted()) {
+      GTEST_SKIP() << "no tmpfs mounted (it needs root)";
+    }
+    const std::string document = paged_document(2, 2);
+    scratch.write("doc.txt", document);
+    const std::string transcript = (scratch.path() / "transcript").string();
+    const int status = run_to_end({{(scratch.path() / "doc.txt").string()},
+                                   disk.path(),
+                                   "/dev/null",
+                                   -1,
+                                   transcript,
+                                   std::nullopt});
+    EXPECT_EQ(status, 67) << files;
+    EXPECT_EQ(read_path(transcript)->find(report("Too many files")), 2U) << "the report alone";
+    EXPECT_EQ(read_path(disk.path() / "ODD.TXT"),
+              files == 1 ? std::optional<std::string>("") : std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(disk.path() / "EVEN.TXT"));
+  }
 }
 
 // Each page file may hold 10,000 bytes: ODD.TXT fails first at its first block to the

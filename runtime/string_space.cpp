@@ -5,15 +5,21 @@
 namespace varlosk {
 
 SpaceString::SpaceString(StringSpace& space, std::string_view text) {
-  StringStorage storage =
-      text.size() > held_inline ? space.take_storage(text.size()) : StringStorage();
+  if (text.size() <= held_inline) {
+    space.charge(text.size());
+    space_ = &space;
+    size_ = text.size();
+    if (size_ > 0) {
+      std::memcpy(held_, text.data(), size_);
+    }
+    return;
+  }
+  StringStorage storage = space.take_storage(text.size());
   space.charge(text.size());
   space_ = &space;
   storage_ = std::move(storage);
   size_ = text.size();
-  if (size_ > 0) {
-    std::memcpy(bytes(), text.data(), size_);
-  }
+  std::memcpy(storage_.data(), text.data(), size_);
 }
 
 } // namespace varlosk

@@ -40,6 +40,16 @@ inline std::uint64_t control_marks_8(const std::uint8_t* bytes) {
   return (word - ones * 32) & ~word & high_bits;
 }
 
+#if defined(__SSE2__)
+// One bit per byte of the 64 at `bytes`, set for the control bytes.
+inline std::uint64_t control_marks_64(const std::uint8_t* bytes) {
+  return std::uint64_t{control_marks_16(bytes)} |
+         std::uint64_t{control_marks_16(bytes + 16)} << 16 |
+         std::uint64_t{control_marks_16(bytes + 32)} << 32 |
+         std::uint64_t{control_marks_16(bytes + 48)} << 48;
+}
+#endif
+
 } // namespace byte_scan
 
 // The offset of the first byte below 32 in bytes[0, count), or count when there is none.
@@ -48,6 +58,12 @@ inline std::uint64_t control_marks_8(const std::uint8_t* bytes) {
   std::size_t offset = 0;
 #if defined(__SSE2__)
   if (count >= 16) {
+    // Most lines end within the first 64 bytes: one test for all of them.
+    for (; offset + 64 <= count; offset += 64) {
+      if (const std::uint64_t marks = byte_scan::control_marks_64(bytes + offset); marks != 0) {
+        return offset + static_cast<std::size_t>(std::countr_zero(marks));
+      }
+    }
     for (; offset + 16 <= count; offset += 16) {
       if (const unsigned marks = byte_scan::control_marks_16(bytes + offset); marks != 0) {
         return offset + static_cast<std::size_t>(std::countr_zero(marks));

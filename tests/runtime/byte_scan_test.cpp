@@ -19,7 +19,7 @@ std::vector<std::uint8_t> printable_run(std::size_t length) {
 }
 
 TEST(ByteScan, NoControlByteGivesTheCount) {
-  for (std::size_t length = 0; length <= 70; ++length) {
+  for (std::size_t length = 0; length <= 140; ++length) {
     const auto bytes = printable_run(length);
     EXPECT_EQ(control_byte_offset(bytes.data(), length), length) << length;
   }
@@ -28,7 +28,7 @@ TEST(ByteScan, NoControlByteGivesTheCount) {
 TEST(ByteScan, FirstControlByteAtEveryOffset) {
   // 0 and 31 are the limits; 12 (form feed) and 13 (CR) the bytes that matter most.
   for (const std::uint8_t control : {0, 12, 13, 31}) {
-    for (std::size_t length = 1; length <= 70; ++length) {
+    for (std::size_t length = 1; length <= 140; ++length) {
       for (std::size_t at = 0; at < length; ++at) {
         auto bytes = printable_run(length);
         bytes[at] = control;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -135,6 +136,12 @@ int HostFile::cut() {
   const off_t position = lseek(descriptor_, 0, SEEK_CUR);
   if (position < 0) {
     return errno;
+  }
+  // A file that ends where it would be cut is left alone: on ext4 a cut to length 0 makes
+  // the close wait for the file's whole data to start going to the disk.
+  struct stat status {};
+  if (fstat(descriptor_, &status) == 0 && status.st_size == position) {
+    return 0;
   }
   return retry_on_interrupt([&] { return ftruncate(descriptor_, position); }) == 0 ? 0 : errno;
 }

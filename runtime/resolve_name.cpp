@@ -1,5 +1,6 @@
 #include "runtime/resolve_name.h"
 
+#include "platform/dos_names.h"
 #include "runtime/run_error.h"
 
 #include <array>
@@ -21,37 +22,6 @@ constexpr std::array device_names{
     DeviceName{"PIPE", DeviceKind::pipe},
 };
 
-constexpr char to_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-constexpr bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-constexpr bool is_forbidden(char c) {
-  const auto code = static_cast<std::uint8_t>(c);
-  if (code < 32) {
-    return true;
-  }
-  switch (c) {
-  case '"':
-  case '+':
-  case ',':
-  case ':':
-  case ';':
-  case '<':
-  case '=':
-  case '>':
-  case '[':
-  case ']':
-  case '|':
-    return true;
-  default:
-    return false;
-  }
-}
-
 // Builds a canonical name one character at a time, component by component.
 class CanonicalName {
 public:
@@ -60,12 +30,12 @@ public:
   }
 
   void take(char typed) {
-    const char c = to_upper(typed);
+    const char c = dos_upper(typed);
     append(c);
-    if (is_forbidden(c)) {
+    if (is_forbidden_in_dos_name(c)) {
       raise_error(error::bad_file_name);
     }
-    if (is_separator(c)) {
+    if (is_dos_separator(c)) {
       end_component();
       return;
     }
@@ -160,7 +130,7 @@ private:
       raise_error(error::bad_file_name);
     }
     std::size_t previous = separator - 1;
-    while (!is_separator(text_[previous])) {
+    while (!is_dos_separator(text_[previous])) {
       --previous;
     }
     text_.resize(previous + 1);
@@ -184,7 +154,7 @@ std::optional<DeviceKind> device_name_kind(std::string_view name) {
   for (const auto& device : device_names) {
     bool equal = true;
     for (std::size_t i = 0; i < 4; ++i) {
-      equal = equal && to_upper(name[i]) == device.letters[i];
+      equal = equal && dos_upper(name[i]) == device.letters[i];
     }
     if (equal) {
       return device.kind;
@@ -200,12 +170,12 @@ ResolvedName resolve_name(std::string_view name, Dos& dos) {
   std::string start;
   std::size_t next = 0;
   if (name.size() >= 2 && name[1] == ':') {
-    start = {to_upper(name[0]), ':'};
+    start = {dos_upper(name[0]), ':'};
     next = 2;
   } else {
     start = {static_cast<char>('A' + dos.current_drive()), ':'};
   }
-  if (next == name.size() || !is_separator(name[next])) {
+  if (next == name.size() || !is_dos_separator(name[next])) {
     const auto drive = static_cast<std::uint8_t>(static_cast<std::uint8_t>(start[0]) - 64);
     const auto directory = dos.current_directory(drive);
     if (!directory) {

@@ -1,5 +1,7 @@
 #include "split/command_tail.h"
 
+#include "platform/dos_names.h"
+
 #include <string>
 
 namespace varlosk {
@@ -12,8 +14,7 @@ SpaceString command_tail(RunContext& run) {
   }
   std::string text;
   for (; next < tail.size() && tail[next] != '\r' && tail[next] != '\0'; ++next) {
-    const char c = tail[next];
-    text.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+    text.push_back(dos_upper(tail[next]));
   }
   return SpaceString(run.strings, text);
 }

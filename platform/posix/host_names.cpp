@@ -1,5 +1,7 @@
 #include "platform/posix/host_names.h"
 
+#include "platform/dos_names.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -10,38 +12,12 @@ namespace {
 constexpr std::size_t name_part_length = 8;
 constexpr std::size_t extension_length = 3;
 
-bool is_forbidden_in_dos_names(unsigned char c) {
-  if (c < 32) {
-    return true;
-  }
-  switch (c) {
-  case '"':
-  case '+':
-  case ',':
-  case ':':
-  case ';':
-  case '<':
-  case '=':
-  case '>':
-  case '[':
-  case ']':
-  case '|':
-  case '\\':
-  case '/':
-    return true;
-  default:
-    return false;
-  }
-}
-
-char dos_character(unsigned char c) {
-  if (is_forbidden_in_dos_names(c)) {
+// Characters DOS would refuse become "_", so that every host name has a DOS form.
+char dos_character(char c) {
+  if (is_forbidden_in_dos_name(c) || is_dos_separator(c)) {
     return '_';
   }
-  if (c >= 'a' && c <= 'z') {
-    return static_cast<char>(c - 'a' + 'A');
-  }
-  return static_cast<char>(c);
+  return dos_upper(c);
 }
 
 } // namespace
@@ -60,7 +36,7 @@ std::string dos_form(std::string_view host_name) {
       part_length = 0;
       continue;
     }
-    const char c = byte == '.' ? '_' : dos_character(static_cast<unsigned char>(byte));
+    const char c = byte == '.' ? '_' : dos_character(byte);
     if (!in_extension && part_length == name_part_length) {
       form += '.';
       in_extension = true;

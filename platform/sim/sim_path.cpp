@@ -1,10 +1,11 @@
 #include "platform/sim/sim_path.h"
 
+#include "platform/dos_names.h"
+
 namespace varlosk::sim::dos_path {
 
 char upper(char character) {
-  return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
-                                              : character;
+  return dos_upper(character);
 }
 
 std::string upper(std::string_view text) {

@@ -5,6 +5,7 @@
 // space. An append makes a new string of the combined length while the old one still
 // exists, so the string space holds a growing line about twice over.
 
+#include "runtime/byte_copy.h"
 #include "runtime/string_space.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ public:
       const std::size_t room = work_area_size - (size_ - charged_);
       const std::size_t taken = std::min(count, room);
       make_room(taken);
-      std::memcpy(storage_.data() + size_, bytes, taken);
+      copy_bytes(storage_.data() + size_, bytes, taken);
       size_ += taken;
       bytes += taken;
       count -= taken;

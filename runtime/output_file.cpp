@@ -1,3 +1,4 @@
+#include "runtime/byte_copy.h"
 #include "runtime/byte_scan.h"
 #include "runtime/device_ops.h"
 #include "runtime/file_io.h"
@@ -176,9 +177,7 @@ void OutputFile::put_string(std::string_view item) {
   if (device != DeviceKind::disk || char_device) {
     put_through_device(*this, bytes, count);
   } else if (count <= static_cast<std::size_t>(buffer_size - position)) {
-    if (count > 0) {
-      std::memcpy(buffer.get() + position, bytes, count);
-    }
+    copy_bytes(buffer.get() + position, bytes, count);
     position = static_cast<std::uint16_t>(position + count);
   } else {
     put_in_pieces(*this, bytes, count);
@@ -213,10 +212,18 @@ void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_vi
   }
   auto& file = static_cast<OutputFile&>(*open);
   run.files.selected = &file;
-  run.console.select_target(file);
-  run.console.print_line(text);
-  if (file.char_device) {
-    flush(file);
+  if (file.device == DeviceKind::disk && !file.char_device &&
+      file.OpenFile::width == unlimited_width) {
+    // What the print logic does for a target without a width: the item, then the line
+    // end. A failure ends the run, so the console's target needs no care here.
+    file.OutputFile::put_string(text);
+    file.OutputFile::line_end();
+  } else {
+    run.console.select_target(file);
+    run.console.print_line(text);
+    if (file.char_device) {
+      flush(file);
+    }
   }
   run.files.selected = nullptr;
 }

@@ -4,16 +4,7 @@
 
 namespace varlosk {
 
-SpaceString::SpaceString(StringSpace& space, std::string_view text) {
-  if (text.size() <= held_inline) {
-    space.charge(text.size());
-    space_ = &space;
-    size_ = text.size();
-    if (size_ > 0) {
-      std::memcpy(held_, text.data(), size_);
-    }
-    return;
-  }
+void SpaceString::make_long(StringSpace& space, std::string_view text) {
   StringStorage storage = space.take_storage(text.size());
   space.charge(text.size());
   space_ = &space;

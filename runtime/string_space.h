@@ -3,6 +3,7 @@
 // The string space: a fixed budget that every string the services make is charged to
 // while it lives. Running out is error 14; a string past 32767 characters is error 5.
 
+#include "runtime/byte_copy.h"
 #include "runtime/run_error.h"
 
 #include <array>
@@ -94,7 +95,16 @@ public:
   static constexpr std::size_t held_inline = 256;
 
   SpaceString() = default;
-  SpaceString(StringSpace& space, std::string_view text);
+  SpaceString(StringSpace& space, std::string_view text) {
+    if (text.size() > held_inline) {
+      make_long(space, text);
+      return;
+    }
+    space.charge(text.size());
+    space_ = &space;
+    size_ = text.size();
+    copy_bytes(held_, text.data(), size_);
+  }
   // A copy of `text`, whose length the caller has already charged to `space`.
   static SpaceString adopt(StringSpace& space, std::string_view text) {
     SpaceString adopted;
@@ -103,9 +113,7 @@ public:
     }
     adopted.space_ = &space;
     adopted.size_ = text.size();
-    if (!text.empty()) {
-      std::memcpy(adopted.bytes(), text.data(), text.size());
-    }
+    copy_bytes(adopted.bytes(), text.data(), text.size());
     return adopted;
   }
   // The first `length` bytes of `storage`, a length the caller has already charged to
@@ -122,7 +130,7 @@ public:
       : space_(std::exchange(other.space_, nullptr)), size_(std::exchange(other.size_, 0)),
         storage_(std::move(other.storage_)) {
     if (storage_.data() == nullptr) {
-      std::memcpy(held_, other.held_, size_);
+      copy_bytes(held_, other.held_, size_);
     }
   }
   SpaceString& operator=(SpaceString&& other) noexcept {
@@ -132,7 +140,7 @@ public:
       size_ = std::exchange(other.size_, 0);
       storage_ = std::move(other.storage_);
       if (storage_.data() == nullptr) {
-        std::memcpy(held_, other.held_, size_);
+        copy_bytes(held_, other.held_, size_);
       }
     }
     return *this;
@@ -149,6 +157,7 @@ public:
   operator std::string_view() const { return view(); }
 
 private:
+  void make_long(StringSpace& space, std::string_view text);
   char* bytes() { return storage_.data() != nullptr ? storage_.data() : held_; }
 
   void release() noexcept {

@@ -1,8 +1,10 @@
+#include "runtime/byte_copy.h"
 #include "runtime/byte_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace varlosk {
@@ -51,6 +53,25 @@ TEST(ByteScan, EveryByteBelow32IsAControlByte) {
     auto bytes = printable_run(40);
     bytes[20] = static_cast<std::uint8_t>(value);
     EXPECT_EQ(control_byte_offset(bytes.data(), bytes.size()), value < 32 ? 20U : 40U) << value;
+  }
+}
+
+// Every length a copy takes a different way for, and the limits between them: exactly the
+// bytes asked for arrive, in order, and nothing beside them is touched.
+TEST(ByteCopy, CopiesExactlyTheRun) {
+  constexpr std::size_t guard = 40;
+  for (std::size_t length = 0; length <= 600; ++length) {
+    std::vector<char> from(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      from[i] = static_cast<char>(i * 7 + 1);
+    }
+    std::vector<char> to(length + 2 * guard, '#');
+    copy_bytes(to.data() + guard, from.data(), length);
+    EXPECT_EQ(std::string(to.begin(), to.begin() + guard), std::string(guard, '#')) << length;
+    EXPECT_EQ(std::string(to.begin() + guard, to.begin() + guard + static_cast<long>(length)),
+              std::string(from.begin(), from.end()))
+        << length;
+    EXPECT_EQ(std::string(to.end() - guard, to.end()), std::string(guard, '#')) << length;
   }
 }
 

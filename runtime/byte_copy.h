@@ -3,6 +3,12 @@
 // Copying the short runs of bytes that lines are made of. A text line is mostly under 100
 // bytes, and at those lengths a library call, or the compiler's string instruction, costs
 // more than the copy: two moves of a fixed size that overlap in the middle do it at once.
+//
+// A line goes from the document's buffer into a string, into the cut string and into a page
+// file's buffer, each copy reading what the one before has only just written. Where both
+// sides have room for it, a copy moves whole 16-byte units from the run's start: the next
+// copy then reads exactly the units this one stored, which the processor hands on from its
+// stores at once, where loads that straddle the overlapping moves above would wait.
 
 #include <cstddef>
 #include <cstring>
@@ -20,6 +26,16 @@ template <std::size_t size> inline void copy_ends(char* to, const char* from, st
 }
 
 } // namespace byte_copy
+
+inline constexpr std::size_t copy_unit = 16;
+inline constexpr std::size_t unit_block = 64;
+
+// How far from a run's start a copy in units, or a search in them, may read and write:
+// whole blocks of 64 bytes, never less than one. It reaches at most 64 bytes past the run.
+[[nodiscard]] constexpr std::size_t unit_extent(std::size_t count) {
+  return count <= unit_block ? unit_block : (count + unit_block - 1) & ~(unit_block - 1);
+}
+inline constexpr std::size_t unit_reach_past_end = unit_block;
 
 // memcpy for the two arrays, which must not overlap.
 inline void copy_bytes(void* to, const void* from, std::size_t count) {
@@ -53,6 +69,23 @@ inline void copy_bytes(void* to, const void* from, std::size_t count) {
     std::memcpy(out + count - 32, in + count - 32, 32);
   } else {
     std::memcpy(out, in, count);
+  }
+}
+
+// The units that cover bytes [0, count): both arrays must hold unit_extent(count) bytes,
+// and the bytes past `count` in `to` take whatever stood past it in `from`. The common
+// lengths are copied in a fixed number of units, with no loop to leave at a varying point.
+inline void copy_units(void* to, const void* from, std::size_t count) {
+  auto* out = static_cast<char*>(to);
+  const auto* in = static_cast<const char*>(from);
+  if (count <= unit_block) {
+    std::memcpy(out, in, unit_block);
+  } else if (count <= 2 * unit_block) {
+    std::memcpy(out, in, 2 * unit_block);
+  } else {
+    for (std::size_t offset = 0; offset < count; offset += copy_unit) {
+      std::memcpy(out + offset, in + offset, copy_unit);
+    }
   }
 }
 

@@ -102,4 +102,43 @@ inline std::uint64_t control_marks_64(const std::uint8_t* bytes) {
   return offset;
 }
 
+#if defined(__SSE2__)
+namespace byte_scan {
+
+// One bit per byte of the 64 at `bytes`, set where `wanted` stands.
+inline std::uint64_t byte_marks_64(const char* bytes, __m128i wanted) {
+  std::uint64_t marks = 0;
+  for (int unit = 0; unit < 4; ++unit) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * unit));
+    marks |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)))}
+             << (16 * unit);
+  }
+  return marks;
+}
+
+// The marks of the first `count` of 64 bytes.
+inline std::uint64_t first_marks(std::uint64_t marks, std::size_t count) {
+  return count >= 64 ? marks : marks & ((std::uint64_t{1} << count) - 1);
+}
+
+} // namespace byte_scan
+#endif
+
+// Whether `byte` is among bytes[0, count), which can be read as far as unit_extent(count).
+[[nodiscard]] inline bool unit_holds_byte(const char* bytes, std::size_t count, char byte) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  std::size_t offset = 0;
+  for (; offset + 64 < count; offset += 64) {
+    if (byte_scan::byte_marks_64(bytes + offset, wanted) != 0) {
+      return true;
+    }
+  }
+  return byte_scan::first_marks(byte_scan::byte_marks_64(bytes + offset, wanted), count - offset) !=
+         0;
+#else
+  return count > 0 && std::memchr(bytes, byte, count) != nullptr;
+#endif
+}
+
 } // namespace varlosk

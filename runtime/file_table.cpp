@@ -198,7 +198,7 @@ std::unique_ptr<OpenFile> FileTable::allocate(FileMode mode, std::uint16_t buffe
       file.reset(new (std::nothrow) OutputFile(run_, buffer_size));
     }
     if (file) {
-      file->buffer.reset(new (std::nothrow) std::uint8_t[buffer_size]);
+      file->buffer.reset(new (std::nothrow) std::uint8_t[buffer_size + OpenFile::buffer_slack]);
     }
   }
   if (!file || !file->buffer) {

@@ -217,9 +217,9 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
       if (file.more_data) {
         if (const std::optional<WholeLine> line = find_whole_line(file)) {
           file.position = line->next_position;
-          return SpaceString(
-              run.strings,
-              {reinterpret_cast<const char*>(file.buffer.get()) + line->start, line->length});
+          return SpaceString::copy_of_units(
+              run.strings, reinterpret_cast<const char*>(file.buffer.get()) + line->start,
+              line->length);
         }
       }
     }

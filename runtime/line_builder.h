@@ -57,7 +57,7 @@ public:
     }
     charged_ = 0;
     if (size_ <= SpaceString::held_inline) {
-      return SpaceString::adopt(space_, {storage_.data(), std::exchange(size_, 0)});
+      return SpaceString::adopt_copy(space_, storage_, std::exchange(size_, 0));
     }
     return SpaceString::adopt(space_, std::move(storage_), std::exchange(size_, 0));
   }

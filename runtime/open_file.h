@@ -3,6 +3,7 @@
 // The record of one open file. An InputFile has mode input, an OutputFile mode output.
 
 #include "platform/dos.h"
+#include "runtime/byte_copy.h"
 #include "runtime/print_target.h"
 
 #include <cstddef>
@@ -51,7 +52,10 @@ public:
   std::uint16_t count = 0;
   std::uint16_t position = 0;
   std::uint8_t column = 0;
+  // buffer_size bytes and buffer_slack more, so that a line can be copied out of the buffer
+  // or into it in whole copy units.
   std::unique_ptr<std::uint8_t[]> buffer;
+  static constexpr std::size_t buffer_slack = unit_reach_past_end;
   // Disk kind: the canonical name ending with a NUL; named devices: the name unchanged.
   std::string name_text;
   // What the record and its buffer take of the memory for records.
@@ -77,6 +81,7 @@ public:
 
   // `text` and the page files' line end (CR LF) into file `number`.
   static void write_line(RunContext& run, std::int16_t number, std::string_view text);
+  static void write_line(RunContext& run, std::int16_t number, const SpaceString& text);
   static void close(OutputFile& file);
 
   std::uint8_t column() override;

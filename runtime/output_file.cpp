@@ -202,7 +202,12 @@ void OutputFile::line_end() {
   uncounted_from = position;
 }
 
-void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_view text) {
+namespace {
+
+enum class TextBytes : std::uint8_t { exact, in_units };
+
+template <TextBytes readable>
+void write_page_line(RunContext& run, std::int16_t number, std::string_view text) {
   OpenFile* open = run.files.find(number);
   if (open == nullptr) {
     raise_error(error::bad_file_name_or_number);
@@ -216,6 +221,22 @@ void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_vi
       file.OpenFile::width == unlimited_width) {
     // What the print logic does for a target without a width: the item, then the line
     // end. A failure ends the run, so the console's target needs no care here.
+    const std::size_t count = text.size();
+    if constexpr (readable == TextBytes::in_units) {
+      if (count + 2 <= static_cast<std::size_t>(file.buffer_size - file.position)) {
+        // The line and its CR LF fit: the units past them land in the buffer's free part
+        // or its slack.
+        std::uint8_t* at = file.buffer.get() + file.position;
+        copy_units(at, text.data(), count);
+        at[count] = carriage_return;
+        at[count + 1] = line_feed;
+        file.position = static_cast<std::uint16_t>(file.position + count + 2);
+        file.OpenFile::column = 0;
+        file.uncounted_from = file.position;
+        run.files.selected = nullptr;
+        return;
+      }
+    }
     file.OutputFile::put_string(text);
     file.OutputFile::line_end();
   } else {
@@ -226,6 +247,16 @@ void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_vi
     }
   }
   run.files.selected = nullptr;
+}
+
+} // namespace
+
+void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_view text) {
+  write_page_line<TextBytes::exact>(run, number, text);
+}
+
+void OutputFile::write_line(RunContext& run, std::int16_t number, const SpaceString& text) {
+  write_page_line<TextBytes::in_units>(run, number, text.view());
 }
 
 void OutputFile::close(OutputFile& file) {

@@ -4,8 +4,10 @@
 // while it lives. Running out is error 14; a string past 32767 characters is error 5.
 
 #include "runtime/byte_copy.h"
+#include "runtime/byte_scan.h"
 #include "runtime/run_error.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -61,14 +63,15 @@ public:
   [[nodiscard]] std::size_t used() const { return used_; }
   [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
-  // Storage of at least `length` bytes. The storage of strings that died is kept for the
-  // next ones, so that a run making strings line by line allocates none once under way;
-  // it has nothing to do with what is charged.
+  // Storage of at least unit_extent(length) bytes: its capacity is a multiple of 64 and at
+  // least 256. The storage of strings that died is kept for the next ones, so that a run
+  // making strings line by line allocates none once under way; it has nothing to do with
+  // what is charged.
   [[nodiscard]] StringStorage take_storage(std::size_t length) {
     if (kept_count_ > 0 && kept_[kept_count_ - 1].capacity() >= length) {
       return std::move(kept_[--kept_count_]);
     }
-    return StringStorage(length > smallest_storage ? length : smallest_storage);
+    return StringStorage(length > smallest_storage ? unit_extent(length) : smallest_storage);
   }
   void keep_storage(StringStorage&& storage) noexcept {
     if (kept_count_ < storage_kept && storage.capacity() >= smallest_storage &&
@@ -89,10 +92,12 @@ private:
 };
 
 // A string owned by its caller and charged to the string space until it dies. Up to 256
-// bytes stand in the object itself; a longer string has storage from the space.
+// bytes stand in the object itself; a longer string has storage from the space. Either way
+// its bytes can be read in whole copy units.
 class SpaceString {
 public:
   static constexpr std::size_t held_inline = 256;
+  static_assert(unit_extent(held_inline) == held_inline);
 
   SpaceString() = default;
   SpaceString(StringSpace& space, std::string_view text) {
@@ -105,15 +110,38 @@ public:
     size_ = text.size();
     copy_bytes(held_, text.data(), size_);
   }
-  // A copy of `text`, whose length the caller has already charged to `space`.
-  static SpaceString adopt(StringSpace& space, std::string_view text) {
-    SpaceString adopted;
-    if (text.size() > held_inline) {
-      adopted.storage_ = space.take_storage(text.size());
+  // A copy of the `length` bytes at `bytes`, which can be read in whole copy units.
+  static SpaceString copy_of_units(StringSpace& space, const char* bytes, std::size_t length) {
+    if (length > held_inline) {
+      SpaceString copy;
+      copy.make_long(space, {bytes, length});
+      return copy;
     }
+    space.charge(length);
+    SpaceString copy;
+    copy.space_ = &space;
+    copy.size_ = length;
+    copy_units(copy.held_, bytes, length);
+    return copy;
+  }
+  // The first `count` characters of `text`, as a new string.
+  static SpaceString left_of(StringSpace& space, const SpaceString& text, std::size_t count) {
+    return copy_of_units(space, text.view().data(), std::min(count, text.size()));
+  }
+
+  // A copy of the `length` bytes in `storage`, a length the caller has already charged to
+  // `space`; the storage stays the caller's.
+  static SpaceString adopt_copy(StringSpace& space, const StringStorage& storage,
+                                std::size_t length) {
+    SpaceString adopted;
     adopted.space_ = &space;
-    adopted.size_ = text.size();
-    copy_bytes(adopted.bytes(), text.data(), text.size());
+    adopted.size_ = length;
+    if (length > held_inline) {
+      adopted.storage_ = space.take_storage(length);
+      std::memcpy(adopted.storage_.data(), storage.data(), length);
+    } else {
+      copy_units(adopted.held_, storage.data(), length);
+    }
     return adopted;
   }
   // The first `length` bytes of `storage`, a length the caller has already charged to
@@ -130,7 +158,7 @@ public:
       : space_(std::exchange(other.space_, nullptr)), size_(std::exchange(other.size_, 0)),
         storage_(std::move(other.storage_)) {
     if (storage_.data() == nullptr) {
-      copy_bytes(held_, other.held_, size_);
+      copy_units(held_, other.held_, size_);
     }
   }
   SpaceString& operator=(SpaceString&& other) noexcept {
@@ -140,7 +168,7 @@ public:
       size_ = std::exchange(other.size_, 0);
       storage_ = std::move(other.storage_);
       if (storage_.data() == nullptr) {
-        copy_bytes(held_, other.held_, size_);
+        copy_units(held_, other.held_, size_);
       }
     }
     return *this;
@@ -155,10 +183,11 @@ public:
   [[nodiscard]] std::size_t size() const { return size_; }
   [[nodiscard]] bool empty() const { return size_ == 0; }
   operator std::string_view() const { return view(); }
+  // Whether `byte` stands anywhere in the string.
+  [[nodiscard]] bool holds(char byte) const { return unit_holds_byte(view().data(), size_, byte); }
 
 private:
   void make_long(StringSpace& space, std::string_view text);
-  char* bytes() { return storage_.data() != nullptr ? storage_.data() : held_; }
 
   void release() noexcept {
     if (space_ != nullptr) {

@@ -21,8 +21,8 @@ public:
 
   SpaceString command_tail() { return varlosk::command_tail(run_); }
   // The first `count` characters of `text`, as a new string.
-  SpaceString left(std::string_view text, std::size_t count) {
-    return SpaceString(run_.strings, text.substr(0, count));
+  SpaceString left(const SpaceString& text, std::size_t count) {
+    return SpaceString::left_of(run_.strings, text, count);
   }
   void open_file(std::string_view name, std::int16_t number, FileMode mode) {
     run_.files.open_file(name, number, -1, mode);
@@ -31,7 +31,7 @@ public:
   void print_line(std::string_view item) { run_.console.print_line(item); }
   SpaceString read_line(std::int16_t number) { return InputFile::read_line(run_, number); }
   bool at_end(std::int16_t number) { return InputFile::at_end(run_, number); }
-  void write_line(std::int16_t number, std::string_view text) {
+  void write_line(std::int16_t number, const SpaceString& text) {
     OutputFile::write_line(run_, number, text);
   }
   void close_all() { varlosk::close_all(run_); }

@@ -30,7 +30,7 @@ void copy_page(RunContext& run, std::int16_t page_file) {
     const SpaceString line = services(run).read_line(document);
     const SpaceString cut = services(run).left(line, cut_width);
     services(run).write_line(page_file, cut);
-    if (line.view().find(page_end) != std::string_view::npos) {
+    if (line.holds(page_end)) {
       return;
     }
   }

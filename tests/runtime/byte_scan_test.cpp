@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +73,41 @@ TEST(ByteCopy, CopiesExactlyTheRun) {
               std::string(from.begin(), from.end()))
         << length;
     EXPECT_EQ(std::string(to.end() - guard, to.end()), std::string(guard, '#')) << length;
+  }
+}
+
+// A copy in units carries the run and may fill the rest of its extent, never beyond it.
+TEST(ByteCopy, CopyInUnitsStaysWithinTheExtent) {
+  constexpr std::size_t guard = 64;
+  for (std::size_t length = 0; length <= 300; ++length) {
+    const std::size_t extent = unit_extent(length);
+    ASSERT_GE(extent, length);
+    ASSERT_LE(extent - length, unit_reach_past_end) << length;
+    std::vector<char> from(extent, '?');
+    for (std::size_t i = 0; i < length; ++i) {
+      from[i] = static_cast<char>(i * 5 + 3);
+    }
+    std::vector<char> to(extent + guard, '#');
+    copy_units(to.data(), from.data(), length);
+    EXPECT_EQ(std::string(to.begin(), to.begin() + static_cast<long>(length)),
+              std::string(from.begin(), from.begin() + static_cast<long>(length)))
+        << length;
+    EXPECT_EQ(std::string(to.end() - guard, to.end()), std::string(guard, '#')) << length;
+  }
+}
+
+// The bytes past the end of a run read in units are no part of it, even where they hold
+// the byte looked for.
+TEST(ByteScan, SearchInUnitsSeesOnlyTheRun) {
+  for (std::size_t length = 0; length <= 300; ++length) {
+    std::vector<char> bytes(unit_extent(length), '\f');
+    std::fill_n(bytes.begin(), length, 'x');
+    EXPECT_FALSE(unit_holds_byte(bytes.data(), length, '\f')) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      bytes[at] = '\f';
+      EXPECT_TRUE(unit_holds_byte(bytes.data(), length, '\f')) << at << " of " << length;
+      bytes[at] = 'x';
+    }
   }
 }
 

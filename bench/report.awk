@@ -76,7 +76,7 @@ END {
     mawk = t[s, "mawk"] / v
     perl = t[s, "perl"] / v
     floor = v / t[s, "dd"]
-    printf "  %-24s mawk/varlosk %5.2f (>= 3: %s), perl/varlosk %5.2f (> mawk's: %s),",
+    printf "  %-24s mawk/varlosk %5.2f (>= 3: %s), perl/varlosk %5.2f (>= 3 and > mawk's: %s),",
            label(s), mawk, verdict(mawk >= 3), perl, verdict(perl > mawk && perl >= 3)
     printf " varlosk/dd %4.2f (<= 2: %s)\n", floor, verdict(floor <= 2)
   }

@@ -290,6 +290,17 @@ DosAnswer HostDos::create(std::string_view name, std::uint8_t /*attributes*/) {
 }
 
 DosAnswer HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
+  // The byte-per-call reading of a character device, kept apart from the rest so that it
+  // does no more than it must.
+  if (HostFile* file = state_->file(handle);
+      file != nullptr && buffer.size() == 1 && file->read_one_held_byte(buffer[0])) {
+    return {0, 1};
+  }
+  return read_from_host(handle, buffer);
+}
+
+[[gnu::noinline]] DosAnswer HostDos::read_from_host(DosHandle handle,
+                                                    std::span<std::uint8_t> buffer) {
   State& state = *state_;
   HostFile* file = state.file(handle);
   if (file == nullptr) [[unlikely]] {

@@ -47,6 +47,8 @@ public:
   struct State;
 
 private:
+  DosAnswer read_from_host(DosHandle handle, std::span<std::uint8_t> buffer);
+
   std::unique_ptr<State> state_;
 };
 

@@ -39,6 +39,15 @@ public:
   // Up to `buffer.size()` bytes; 0 at the end. On a character device this waits for one
   // byte at most.
   Transfer read(std::span<std::uint8_t> buffer);
+  // A read of one byte that the read-ahead answers with nothing else to do: a character
+  // device is read a byte per call, and this is the whole of most of those calls.
+  bool read_one_held_byte(std::uint8_t& byte) {
+    if (read_position_ == read_end_ || held_ != 0) {
+      return false;
+    }
+    byte = block_[read_position_++];
+    return true;
+  }
   // Whether a gathered write hands what is held to the host before it returns.
   enum class HandOver : std::uint8_t { later, now };
 

@@ -124,6 +124,23 @@ inline std::uint64_t first_marks(std::uint64_t marks, std::size_t count) {
 } // namespace byte_scan
 #endif
 
+// control_byte_offset for bytes that can be read as far as unit_extent(count): 16 at a
+// time from the start, the last unit read whole, since most lines end in their first few.
+[[nodiscard]] inline std::size_t unit_control_byte_offset(const std::uint8_t* bytes,
+                                                          std::size_t count) {
+#if defined(__SSE2__)
+  for (std::size_t offset = 0; offset < count; offset += 16) {
+    if (const unsigned marks = byte_scan::control_marks_16(bytes + offset); marks != 0) {
+      const std::size_t found = offset + static_cast<std::size_t>(std::countr_zero(marks));
+      return found < count ? found : count;
+    }
+  }
+  return count;
+#else
+  return control_byte_offset(bytes, count);
+#endif
+}
+
 // Whether `byte` is among bytes[0, count), which can be read as far as unit_extent(count).
 [[nodiscard]] inline bool unit_holds_byte(const char* bytes, std::size_t count, char byte) {
 #if defined(__SSE2__)

@@ -20,11 +20,18 @@ constexpr bool is_special(std::uint8_t byte) {
   return byte == nul || byte == line_feed || byte == carriage_return || byte == ctrl_z;
 }
 
-// The index of the first special byte in bytes[from, count), or count.
+// The index of the first control byte in bytes[from, count) of a file's buffer, or count.
+// The buffer's slack lets the search read past `count` in whole units.
+std::size_t control_byte_index(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+  static_assert(OpenFile::buffer_slack >= unit_reach_past_end);
+  return from + unit_control_byte_offset(bytes + from, count - from);
+}
+
+// The index of the first special byte in bytes[from, count) of a file's buffer, or count.
 std::size_t special_byte_index(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
   // Only control bytes can be special; the form feed and the tab are not.
   for (std::size_t index = from;; ++index) {
-    index += control_byte_offset(bytes + index, count - index);
+    index = control_byte_index(bytes, index, count);
     if (index == count || is_special(bytes[index])) {
       return index;
     }
@@ -47,12 +54,17 @@ struct WholeLine {
   std::size_t start = 0;
   std::size_t length = 0;
   std::uint16_t next_position = 0;
+  ControlBytes controls = ControlBytes::unknown;
 };
 
 std::optional<WholeLine> find_whole_line(const InputFile& file) {
   const std::uint8_t* bytes = file.buffer.get();
   const std::size_t start = file.position;
-  const std::size_t end = special_byte_index(bytes, start, file.count);
+  // The first control byte is the line's end more often than not.
+  const std::size_t first_control = control_byte_index(bytes, start, file.count);
+  const std::size_t end = first_control == file.count || is_special(bytes[first_control])
+                              ? first_control
+                              : special_byte_index(bytes, first_control + 1, file.count);
   if (end + 1 >= file.count || bytes[end] != carriage_return || end - start >= work_area_size) {
     return std::nullopt;
   }
@@ -61,7 +73,8 @@ std::optional<WholeLine> find_whole_line(const InputFile& file) {
     return std::nullopt;
   }
   return WholeLine{start, end - start,
-                   static_cast<std::uint16_t>(end + (after == line_feed ? 2 : 1))};
+                   static_cast<std::uint16_t>(end + (after == line_feed ? 2 : 1)),
+                   end == first_control ? ControlBytes::none : ControlBytes::unknown};
 }
 
 class Selection {
@@ -219,7 +232,7 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
           file.position = line->next_position;
           return SpaceString::copy_of_units(
               run.strings, reinterpret_cast<const char*>(file.buffer.get()) + line->start,
-              line->length);
+              line->length, line->controls);
         }
       }
     }

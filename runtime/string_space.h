@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -91,6 +92,9 @@ private:
   std::size_t kept_count_ = 0;
 };
 
+// What the maker of a string knows of its bytes.
+enum class ControlBytes : std::uint8_t { unknown, none };
+
 // A string owned by its caller and charged to the string space until it dies. Up to 256
 // bytes stand in the object itself; a longer string has storage from the space. Either way
 // its bytes can be read in whole copy units.
@@ -111,22 +115,23 @@ public:
     copy_bytes(held_, text.data(), size_);
   }
   // A copy of the `length` bytes at `bytes`, which can be read in whole copy units.
-  static SpaceString copy_of_units(StringSpace& space, const char* bytes, std::size_t length) {
-    if (length > held_inline) {
-      SpaceString copy;
-      copy.make_long(space, {bytes, length});
-      return copy;
-    }
-    space.charge(length);
+  static SpaceString copy_of_units(StringSpace& space, const char* bytes, std::size_t length,
+                                   ControlBytes controls = ControlBytes::unknown) {
     SpaceString copy;
-    copy.space_ = &space;
-    copy.size_ = length;
-    copy_units(copy.held_, bytes, length);
+    if (length > held_inline) {
+      copy.make_long(space, {bytes, length});
+    } else {
+      space.charge(length);
+      copy.space_ = &space;
+      copy.size_ = length;
+      copy_units(copy.held_, bytes, length);
+    }
+    copy.controls_ = controls;
     return copy;
   }
   // The first `count` characters of `text`, as a new string.
   static SpaceString left_of(StringSpace& space, const SpaceString& text, std::size_t count) {
-    return copy_of_units(space, text.view().data(), std::min(count, text.size()));
+    return copy_of_units(space, text.view().data(), std::min(count, text.size()), text.controls_);
   }
 
   // A copy of the `length` bytes in `storage`, a length the caller has already charged to
@@ -156,7 +161,7 @@ public:
 
   SpaceString(SpaceString&& other) noexcept
       : space_(std::exchange(other.space_, nullptr)), size_(std::exchange(other.size_, 0)),
-        storage_(std::move(other.storage_)) {
+        storage_(std::move(other.storage_)), controls_(other.controls_) {
     if (storage_.data() == nullptr) {
       copy_units(held_, other.held_, size_);
     }
@@ -167,6 +172,7 @@ public:
       space_ = std::exchange(other.space_, nullptr);
       size_ = std::exchange(other.size_, 0);
       storage_ = std::move(other.storage_);
+      controls_ = other.controls_;
       if (storage_.data() == nullptr) {
         copy_units(held_, other.held_, size_);
       }
@@ -184,7 +190,13 @@ public:
   [[nodiscard]] bool empty() const { return size_ == 0; }
   operator std::string_view() const { return view(); }
   // Whether `byte` stands anywhere in the string.
-  [[nodiscard]] bool holds(char byte) const { return unit_holds_byte(view().data(), size_, byte); }
+  [[nodiscard]] bool holds(char byte) const {
+    // Text lines seldom hold a control byte, and their reader says so when it can.
+    if (controls_ == ControlBytes::none && static_cast<std::uint8_t>(byte) < 32) {
+      return false;
+    }
+    return unit_holds_byte(view().data(), size_, byte);
+  }
 
 private:
   void make_long(StringSpace& space, std::string_view text);
@@ -203,6 +215,7 @@ private:
   StringSpace* space_ = nullptr;
   std::size_t size_ = 0;
   StringStorage storage_;
+  ControlBytes controls_ = ControlBytes::unknown;
   char held_[held_inline];
 };
 

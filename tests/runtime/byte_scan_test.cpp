@@ -111,5 +111,19 @@ TEST(ByteScan, SearchInUnitsSeesOnlyTheRun) {
   }
 }
 
+// The search in units reads past the run, where control bytes must not count.
+TEST(ByteScan, SearchInUnitsFindsTheFirstControlByteOfTheRunOnly) {
+  for (std::size_t length = 0; length <= 140; ++length) {
+    auto bytes = printable_run(length);
+    bytes.resize(unit_extent(length), 13);
+    EXPECT_EQ(unit_control_byte_offset(bytes.data(), length), length) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      bytes[at] = 12;
+      EXPECT_EQ(unit_control_byte_offset(bytes.data(), length), at) << at << " of " << length;
+      bytes[at] = 'a';
+    }
+  }
+}
+
 } // namespace
 } // namespace varlosk

@@ -5,6 +5,7 @@
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
 
+#include <cstring>
 #include <span>
 
 namespace varlosk {
@@ -49,15 +50,19 @@ void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
 // The common line of a disk file, which the reader takes in one piece: it stands whole in
 // the buffer up to its CR, and so does the byte after the CR; it is shorter than the work
 // area and holds no NUL and no LF. Reading it byte by byte would consume the same bytes,
-// charge the string space once for the whole line, and call DOS not at all.
-struct WholeLine {
+// charge the string space once for the whole line, and call DOS not at all. A line that
+// runs on past the buffer's end with no special byte is the common one after it.
+enum class LineShape : std::uint8_t { whole, runs_past_buffer, other };
+
+struct LineInBuffer {
+  LineShape shape = LineShape::other;
   std::size_t start = 0;
   std::size_t length = 0;
   std::uint16_t next_position = 0;
   ControlBytes controls = ControlBytes::unknown;
 };
 
-std::optional<WholeLine> find_whole_line(const InputFile& file) {
+LineInBuffer find_line(const InputFile& file) {
   const std::uint8_t* bytes = file.buffer.get();
   const std::size_t start = file.position;
   // The first control byte is the line's end more often than not.
@@ -65,16 +70,22 @@ std::optional<WholeLine> find_whole_line(const InputFile& file) {
   const std::size_t end = first_control == file.count || is_special(bytes[first_control])
                               ? first_control
                               : special_byte_index(bytes, first_control + 1, file.count);
-  if (end + 1 >= file.count || bytes[end] != carriage_return || end - start >= work_area_size) {
-    return std::nullopt;
+  if (end - start >= work_area_size) {
+    return {};
+  }
+  if (end == file.count) {
+    return {LineShape::runs_past_buffer, start, end - start};
+  }
+  if (end + 1 == file.count || bytes[end] != carriage_return) {
+    return {};
   }
   const std::uint8_t after = bytes[end + 1];
   if (after == ctrl_z) {
-    return std::nullopt;
+    return {};
   }
-  return WholeLine{start, end - start,
-                   static_cast<std::uint16_t>(end + (after == line_feed ? 2 : 1)),
-                   end == first_control ? ControlBytes::none : ControlBytes::unknown};
+  return {LineShape::whole, start, end - start,
+          static_cast<std::uint16_t>(end + (after == line_feed ? 2 : 1)),
+          end == first_control ? ControlBytes::none : ControlBytes::unknown};
 }
 
 class Selection {
@@ -159,14 +170,9 @@ struct DeviceBytes {
   void step_back() const { device.step_back(file); }
 };
 
+// Goes on with a line whose bytes so far are in `line`, from `byte`, the one taken last.
 template <typename Bytes>
-SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
-  auto next = bytes.next();
-  if (!next) {
-    raise_error(error::input_past_end);
-  }
-  LineBuilder line(run.strings);
-  std::uint8_t byte = *next;
+SpaceString continue_line(InputFile& file, Bytes bytes, LineBuilder& line, std::uint8_t byte) {
   for (;;) {
     if (byte == carriage_return) {
       // A disk name (a file, or a device behind it) looks ahead for the LF of CR LF; the
@@ -182,6 +188,7 @@ SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
     if (byte == line_feed) {
       // An LF is part of the line, and so is a CR right after it.
       line.append(line_feed);
+      std::optional<std::uint8_t> next;
       do {
         next = bytes.next();
         if (!next) {
@@ -200,13 +207,55 @@ SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
     if (!file.char_device && file.more_data) {
       take_ordinary_bytes(file, line);
     }
-    next = bytes.next();
+    const auto next = bytes.next();
     if (!next) {
       break;
     }
     byte = *next;
   }
   return line.finish();
+}
+
+template <typename Bytes>
+SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
+  const auto first = bytes.next();
+  if (!first) {
+    raise_error(error::input_past_end);
+  }
+  LineBuilder line(run.strings);
+  return continue_line(file, bytes, line, *first);
+}
+
+// The line of find_line that runs past the buffer's end. Its head is set aside and the
+// next block read; a line that ends there as a whole line ends is joined from its two
+// pieces, and any other goes on byte by byte. Either way the bytes taken, the DOS reads and
+// the charge are those of reading the line byte by byte.
+SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t head_length) {
+  char joined[SpaceString::held_inline];
+  static_assert(unit_extent(work_area_size) <= sizeof joined);
+  std::memcpy(joined, file.buffer.get() + file.position, head_length);
+  file.position = file.count;
+  fill_buffer(file);
+  if (!file.more_data) {
+    return SpaceString(run.strings, {joined, head_length});
+  }
+  const std::uint8_t* bytes = file.buffer.get();
+  const std::size_t end = special_byte_index(bytes, 0, file.count);
+  const std::size_t length = head_length + end;
+  if (end + 1 < file.count && bytes[end] == carriage_return && length < work_area_size &&
+      bytes[end + 1] != ctrl_z) {
+    copy_bytes(joined + head_length, bytes, end);
+    file.position = static_cast<std::uint16_t>(end + (bytes[end + 1] == line_feed ? 2 : 1));
+    return SpaceString::copy_of_units(run.strings, joined, length);
+  }
+  LineBuilder line(run.strings);
+  line.append(reinterpret_cast<const std::uint8_t*>(joined), head_length);
+  const DiskBytes disk{file};
+  const auto next = disk.next();
+  if (!next) {
+    return line.finish();
+  }
+  return continue_line(file, disk, line, *next);
 }
 
 } // namespace
@@ -228,11 +277,15 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
         fill_buffer(file);
       }
       if (file.more_data) {
-        if (const std::optional<WholeLine> line = find_whole_line(file)) {
-          file.position = line->next_position;
+        const LineInBuffer line = find_line(file);
+        if (line.shape == LineShape::whole) {
+          file.position = line.next_position;
           return SpaceString::copy_of_units(
-              run.strings, reinterpret_cast<const char*>(file.buffer.get()) + line->start,
-              line->length, line->controls);
+              run.strings, reinterpret_cast<const char*>(file.buffer.get()) + line.start,
+              line.length, line.controls);
+        }
+        if (line.shape == LineShape::runs_past_buffer) {
+          return read_line_past_buffer(run, file, line.length);
         }
       }
     }

@@ -85,6 +85,9 @@ inline void copy_units(void* to, const void* from, std::size_t count) {
   } else {
     for (std::size_t offset = 0; offset < count; offset += copy_unit) {
       std::memcpy(out + offset, in + offset, copy_unit);
+      // Keeps the compiler from making the loop one string instruction, which is slow to
+      // start and stores in pieces the next copy's units do not match.
+      asm("" : "+r"(offset));
     }
   }
 }

@@ -233,7 +233,7 @@ SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
 SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t head_length) {
   char joined[SpaceString::held_inline];
   static_assert(unit_extent(work_area_size) <= sizeof joined);
-  std::memcpy(joined, file.buffer.get() + file.position, head_length);
+  copy_bytes(joined, file.buffer.get() + file.position, head_length);
   file.position = file.count;
   fill_buffer(file);
   if (!file.more_data) {

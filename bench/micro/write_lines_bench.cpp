@@ -4,9 +4,11 @@
 
 #include "host_run.h"
 #include "runtime/open_file.h"
+#include "runtime/string_space.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace varlosk::bench {
@@ -19,11 +21,17 @@ void write_lines(benchmark::State& state, const std::vector<std::string>& lines)
   ScratchDirectory directory;
   HostRun host(directory);
   RunContext& run = host.run();
+  // Strings of the string space, as the main procedure writes them.
+  std::vector<SpaceString> strings;
+  strings.reserve(lines.size());
+  for (const std::string& line : lines) {
+    strings.emplace_back(run.strings, line);
+  }
   std::int64_t bytes = 0;
   for (auto _ : state) {
     run.files.open_file("PAGE.TXT", page_file, -1, FileMode::output);
     for (std::size_t i = 0; i < lines_per_file; ++i) {
-      const std::string& line = lines[i % lines.size()];
+      const SpaceString& line = strings[i % strings.size()];
       OutputFile::write_line(run, page_file, line);
       bytes += static_cast<std::int64_t>(line.size() + 2);
     }

@@ -198,7 +198,9 @@ std::unique_ptr<OpenFile> FileTable::allocate(FileMode mode, std::uint16_t buffe
       file.reset(new (std::nothrow) OutputFile(run_, buffer_size));
     }
     if (file) {
-      file->buffer.reset(new (std::nothrow) std::uint8_t[buffer_size + OpenFile::buffer_slack]);
+      // Zeroed: the reader's searches read past the bytes DOS gave into bytes nothing else
+      // writes, and must find something defined there, which they then leave out.
+      file->buffer.reset(new (std::nothrow) std::uint8_t[buffer_size + OpenFile::buffer_slack]());
     }
   }
   if (!file || !file->buffer) {

@@ -1,28 +1,28 @@
 #include "runtime/console.h"
 
+#include "runtime/byte_scan.h"
+#include "runtime/control_bytes.h"
+
 #include <array>
 
 namespace varlosk {
 namespace {
 
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t tab = 9;
-constexpr std::uint8_t line_feed = 10;
+using control_byte::bell;
+using control_byte::carriage_return;
+using control_byte::line_feed;
+using control_byte::tab;
+// The console's own actions: the form feed clears the window.
 constexpr std::uint8_t home = 11;
-constexpr std::uint8_t clear = 12;
-constexpr std::uint8_t carriage_return = 13;
+constexpr std::uint8_t clear = control_byte::form_feed;
 constexpr std::uint8_t cursor_right = 28;
 constexpr std::uint8_t cursor_left = 29;
 constexpr std::uint8_t cursor_up = 30;
 constexpr std::uint8_t cursor_down = 31;
 
 bool holds_control_byte(std::string_view item) {
-  for (const char c : item) {
-    if (static_cast<std::uint8_t>(c) < 32) {
-      return true;
-    }
-  }
-  return false;
+  return control_byte_offset(reinterpret_cast<const std::uint8_t*>(item.data()), item.size()) !=
+         item.size();
 }
 
 CursorShape shape_to_restore(CursorShape read, const ScreenMode& mode) {

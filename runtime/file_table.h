@@ -4,6 +4,7 @@
 
 #include "platform/dos.h"
 #include "runtime/open_file.h"
+#include "runtime/run_error.h"
 
 #include <array>
 #include <cstddef>
@@ -31,6 +32,19 @@ public:
       return nullptr;
     }
     return by_number_[static_cast<std::size_t>(number)];
+  }
+  // The file under `number` for an operation that needs `mode`: raises error 52 when there
+  // is none, and `wrong_mode_error` when it is open in the other mode.
+  [[nodiscard]] OpenFile& find_for(int number, FileMode mode,
+                                   std::uint16_t wrong_mode_error) const {
+    OpenFile* open = find(number);
+    if (open == nullptr) {
+      raise_error(error::bad_file_name_or_number);
+    }
+    if (open->mode != mode) {
+      raise_error(wrong_mode_error);
+    }
+    return *open;
   }
   // Releases the record and frees its number.
   void remove(OpenFile& file);

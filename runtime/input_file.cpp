@@ -1,4 +1,5 @@
 #include "runtime/byte_scan.h"
+#include "runtime/control_bytes.h"
 #include "runtime/device_ops.h"
 #include "runtime/file_io.h"
 #include "runtime/line_builder.h"
@@ -11,10 +12,10 @@
 namespace varlosk {
 namespace {
 
-constexpr std::uint8_t nul = 0;
-constexpr std::uint8_t line_feed = 10;
-constexpr std::uint8_t carriage_return = 13;
-constexpr std::uint8_t ctrl_z = 26;
+using control_byte::carriage_return;
+using control_byte::ctrl_z;
+using control_byte::line_feed;
+using control_byte::nul;
 
 // Bytes that the line reader must look at one by one.
 constexpr bool is_special(std::uint8_t byte) {
@@ -261,14 +262,8 @@ SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t 
 } // namespace
 
 SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
-  OpenFile* open = run.files.find(number);
-  if (open == nullptr) {
-    raise_error(error::bad_file_name_or_number);
-  }
-  if (open->mode != FileMode::input) {
-    raise_error(error::input_past_end);
-  }
-  auto& file = static_cast<InputFile&>(*open);
+  auto& file =
+      static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::input_past_end));
   const Selection selection(run.files, file);
   if (file.device == DeviceKind::disk) {
     if (!file.char_device && file.more_data) {
@@ -295,14 +290,8 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
 }
 
 bool InputFile::at_end(RunContext& run, std::int16_t number) {
-  OpenFile* open = run.files.find(number);
-  if (open == nullptr) {
-    raise_error(error::bad_file_name_or_number);
-  }
-  if (open->mode != FileMode::input) {
-    raise_error(error::bad_file_mode);
-  }
-  auto& file = static_cast<InputFile&>(*open);
+  auto& file =
+      static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::bad_file_mode));
   return device_ops(file.device).at_end(file);
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/byte_copy.h"
 #include "runtime/byte_scan.h"
+#include "runtime/control_bytes.h"
 #include "runtime/device_ops.h"
 #include "runtime/file_io.h"
 #include "runtime/run_context.h"
@@ -13,9 +14,9 @@
 namespace varlosk {
 namespace {
 
-constexpr std::uint8_t line_feed = 10;
-constexpr std::uint8_t carriage_return = 13;
-constexpr std::uint8_t ctrl_z = 26;
+using control_byte::carriage_return;
+using control_byte::ctrl_z;
+using control_byte::line_feed;
 
 // The column after `bytes`: printable bytes since the last CR, counted in 8 bits.
 std::uint8_t column_after(std::uint8_t column, const std::uint8_t* bytes, std::size_t count) {
@@ -208,36 +209,23 @@ enum class TextBytes : std::uint8_t { exact, in_units };
 
 template <TextBytes readable>
 void write_page_line(RunContext& run, std::int16_t number, std::string_view text) {
-  OpenFile* open = run.files.find(number);
-  if (open == nullptr) {
-    raise_error(error::bad_file_name_or_number);
-  }
-  if (open->mode != FileMode::output) {
-    raise_error(error::bad_file_mode);
-  }
-  auto& file = static_cast<OutputFile&>(*open);
+  auto& file =
+      static_cast<OutputFile&>(run.files.find_for(number, FileMode::output, error::bad_file_mode));
   run.files.selected = &file;
   if (file.device == DeviceKind::disk && !file.char_device &&
       file.OpenFile::width == unlimited_width) {
     // What the print logic does for a target without a width: the item, then the line
     // end. A failure ends the run, so the console's target needs no care here.
     const std::size_t count = text.size();
-    if constexpr (readable == TextBytes::in_units) {
-      if (count + 2 <= static_cast<std::size_t>(file.buffer_size - file.position)) {
-        // The line and its CR LF fit: the units past them land in the buffer's free part
-        // or its slack.
-        std::uint8_t* at = file.buffer.get() + file.position;
-        copy_units(at, text.data(), count);
-        at[count] = carriage_return;
-        at[count + 1] = line_feed;
-        file.position = static_cast<std::uint16_t>(file.position + count + 2);
-        file.OpenFile::column = 0;
-        file.uncounted_from = file.position;
-        run.files.selected = nullptr;
-        return;
-      }
+    if (readable == TextBytes::in_units &&
+        count + 2 <= static_cast<std::size_t>(file.buffer_size - file.position)) {
+      // The line and its CR LF fit: the units past the line land in the buffer's free part
+      // or its slack.
+      copy_units(file.buffer.get() + file.position, text.data(), count);
+      file.position = static_cast<std::uint16_t>(file.position + count);
+    } else {
+      file.OutputFile::put_string(text);
     }
-    file.OutputFile::put_string(text);
     file.OutputFile::line_end();
   } else {
     run.console.select_target(file);

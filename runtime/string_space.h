@@ -5,6 +5,7 @@
 
 #include "runtime/byte_copy.h"
 #include "runtime/byte_scan.h"
+#include "runtime/control_bytes.h"
 #include "runtime/run_error.h"
 
 #include <algorithm>
@@ -192,7 +193,8 @@ public:
   // Whether `byte` stands anywhere in the string.
   [[nodiscard]] bool holds(char byte) const {
     // Text lines seldom hold a control byte, and their reader says so when it can.
-    if (controls_ == ControlBytes::none && static_cast<std::uint8_t>(byte) < 32) {
+    if (controls_ == ControlBytes::none &&
+        control_byte::is_control(static_cast<std::uint8_t>(byte))) {
       return false;
     }
     return unit_holds_byte(view().data(), size_, byte);

@@ -4,7 +4,7 @@
 
 #include "platform/posix/glyphs.h"
 #include "platform/sim/sim_pc.h"
-#include "terminal/scratch_directory.h"
+#include "support/scratch_directory.h"
 #include "terminal/screen_script.h"
 #include "terminal/tmux_harness.h"
 
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace varlosk::test {
+
+using varlosk::testing::ScratchDirectory;
 namespace {
 
 const std::string screen_driver = VARLOSK_SCREEN_DRIVER;
@@ -73,7 +75,7 @@ public:
     const PaneState state = pane_.state();
     EXPECT_EQ(state.scroll_region_top, 0);
     EXPECT_EQ(state.scroll_region_bottom, static_cast<int>(state.rows.size()) - 1);
-    return {state.rows, state.cursor, lines_of(files_.read("report"))};
+    return {state.rows, state.cursor, lines_of(files_.read("report").value_or(""))};
   }
 
 private:
@@ -163,7 +165,7 @@ std::string edge_script(int columns, int rows) {
   return script.str();
 }
 
-class TerminalMatchesSimulatedScreen : public testing::TestWithParam<ScreenCase> {};
+class TerminalMatchesSimulatedScreen : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(TerminalMatchesSimulatedScreen, AfterTheSameCalls) {
   const ScreenCase& c = GetParam();
@@ -181,7 +183,7 @@ TEST_P(TerminalMatchesSimulatedScreen, AfterTheSameCalls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, TerminalMatchesSimulatedScreen,
-    testing::Values(
+    ::testing::Values(
         ScreenCase{"cells_at_absolute_positions", 80, 25, "$ varlosk\n",
                    "report\n"
                    "store 1 0 7 Hello\n"
@@ -233,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"edges_of_254_by_43", 254, 43, "", edge_script(254, 43)},
         ScreenCase{"edges_without_a_scroll_region", 80, 25, numbered_lines(25), edge_script(80, 25),
                    "ansi"}),
-    [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(TerminalScreen, WiderThan254ColumnsUsesTheFirst254) {
   const std::string script = edge_script(254, 25);
@@ -336,7 +338,7 @@ TEST(TerminalScreen, RedirectedStandardOutputIsNoConsole) {
   std::vector<std::string> expected_rows(25);
   expected_rows[0] = "$ varlosk > out";
   EXPECT_EQ(ended.rows, expected_rows);
-  EXPECT_EQ(output.read("out"), "");
+  EXPECT_EQ(output.read("out").value_or(""), "");
   EXPECT_EQ(ended.report, (std::vector<std::string>{"console 0", "mode 80 25 usable 1 cursor 0 0",
                                                     "mode 80 25 usable 1 cursor 0 0"}));
 }

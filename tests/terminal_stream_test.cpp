@@ -2,8 +2,8 @@
 // terminal (an xterm description): the cursor-position request and its answer, the
 // capabilities used and those never used, and the points where output must have arrived.
 
+#include "support/scratch_directory.h"
 #include "terminal/pty_session.h"
-#include "terminal/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace varlosk::test {
+
+using varlosk::testing::ScratchDirectory;
 namespace {
 
 using std::chrono::milliseconds;
@@ -63,7 +65,7 @@ public:
 
   std::vector<std::string> finish() {
     EXPECT_EQ(session_.wait_for_exit(deadline), std::optional<int>(0));
-    return lines_of(files_.read("report"));
+    return lines_of(files_.read("report").value_or(""));
   }
 
 private:
@@ -106,7 +108,7 @@ TEST(TerminalStream, OutputToAFileLeavesTheTerminalAlone) {
   EXPECT_EQ(driver.finish(),
             (std::vector<std::string>{"console 0", "mode 80 25 usable 1 cursor 0 0"}));
   EXPECT_EQ(driver.session().output(), "");
-  EXPECT_EQ(output.read("out"), "");
+  EXPECT_EQ(output.read("out").value_or(""), "");
 }
 
 TEST(TerminalStream, StartIsWhereTheTerminalSaysItsCursorIs) {
@@ -176,7 +178,8 @@ TEST(TerminalStream, WithoutAControllingTerminalThereIsNoKeyboard) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(lines_of(files.read("report")), (std::vector<std::string>{"console 0", "keyboard 0"}));
+  EXPECT_EQ(lines_of(files.read("report").value_or("")),
+            (std::vector<std::string>{"console 0", "keyboard 0"}));
 }
 
 TEST(TerminalStream, SizeComesFromTheDescriptionWhenTheTerminalHasNone) {
@@ -208,7 +211,7 @@ TEST(TerminalStream, EverythingIsOnTheTerminalBeforeAKeyIsAwaited) {
                      "key\n");
   driver.answer_cursor_request(1, 1);
   ASSERT_TRUE(driver.session().read_until("\x1b[6;6Hvisible\x1b[?25l", deadline))
-      << testing::PrintToString(driver.session().output());
+      << ::testing::PrintToString(driver.session().output());
   driver.session().send("k");
   EXPECT_EQ(driver.finish(), (std::vector<std::string>{"console 1", "keyboard 1", "key 107"}));
 }
@@ -239,10 +242,11 @@ TEST(TerminalStream, CapabilitiesUsedAndNeverUsed) {
   driver.answer_cursor_request(10, 1);
   driver.finish();
   const std::string& output = driver.session().output();
-  SCOPED_TRACE(testing::PrintToString(output));
+  SCOPED_TRACE(::testing::PrintToString(output));
   for (const std::string_view never :
        {"\x1b[?1049h", "\x1b[?47h", "\x1b[?12;25h", "\x1b[J", "\x1b[2J"}) {
-    EXPECT_EQ(output.find(never), std::string::npos) << testing::PrintToString(std::string(never));
+    EXPECT_EQ(output.find(never), std::string::npos)
+        << ::testing::PrintToString(std::string(never));
   }
   // The window's scroll region is set once for the first two scrolls, put back for the
   // teletype, whose line feed on the bottom row scrolls the whole screen, set again for the
@@ -266,7 +270,7 @@ TEST(TerminalStream, RestoreTwiceWritesNothingMore) {
   driver.answer_cursor_request(1, 1);
   // The region first, since setting it moves the cursor; then the cursor placed and shown.
   ASSERT_TRUE(driver.session().read_until("\x1b[1;25r\x1b[1;1H\x1b[?12l\x1b[?25h", deadline))
-      << testing::PrintToString(driver.session().output());
+      << ::testing::PrintToString(driver.session().output());
   ASSERT_TRUE(driver.files().wait_for_text("report", "keyboard 1", deadline));
   const std::string after_first = driver.session().output();
   driver.session().send("k");
@@ -279,7 +283,7 @@ TEST(TerminalStream, AttributesOtherThan7AreColoursAnd7IsTheDefaultRendition) {
   driver.answer_cursor_request(1, 1);
   driver.finish();
   const std::string& output = driver.session().output();
-  SCOPED_TRACE(testing::PrintToString(output));
+  SCOPED_TRACE(::testing::PrintToString(output));
   // Yellow (6 + bright) on red (4); then the default; then black on light grey.
   EXPECT_NE(output.find("\x1b(B\x1b[m\x1b[93m\x1b[41m\x1b[4;1H4E\x1b(B\x1b[m07"
                         "\x1b(B\x1b[m\x1b[30m\x1b[47m70"),

@@ -11,7 +11,7 @@ namespace {
 void print_to(benchmark::State& state, const std::string& path, const std::string& item,
               bool line_end) {
   ScratchDirectory directory;
-  const StandardOutputTo redirected(path.empty() ? directory.path() + "/STDOUT.TXT" : path);
+  const StandardOutputTo redirected(path.empty() ? directory.file("STDOUT.TXT") : path);
   HostRun host(directory);
   Console& console = host.run().console;
   console.start();

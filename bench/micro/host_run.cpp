@@ -19,31 +19,6 @@ namespace {
 
 } // namespace
 
-ScratchDirectory::ScratchDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/varlosk-bench-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
-    fail("mkdtemp");
-  }
-  path_ = name.data();
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDirectory::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream file(path_ + "/" + std::string(name), std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) {
-    throw std::runtime_error("cannot write " + std::string(name));
-  }
-}
-
 StandardOutputTo::StandardOutputTo(const std::string& path) : saved_(dup(STDOUT_FILENO)) {
   const int target = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (saved_ < 0 || target < 0 || dup2(target, STDOUT_FILENO) < 0) {

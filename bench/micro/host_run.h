@@ -7,6 +7,7 @@
 #include "platform/posix/host_dos.h"
 #include "platform/posix/terminal_screen.h"
 #include "runtime/run_context.h"
+#include "support/scratch_directory.h"
 
 #include <cstddef>
 #include <optional>
@@ -15,20 +16,7 @@
 
 namespace varlosk::bench {
 
-// A directory of its own, removed with its files at the end.
-class ScratchDirectory {
-public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  [[nodiscard]] const std::string& path() const { return path_; }
-  void write(std::string_view name, std::string_view bytes) const;
-
-private:
-  std::string path_;
-};
+using testing::ScratchDirectory;
 
 // Standard output sent to `path` for the object's life (the benchmark library's own
 // report goes out before and after).

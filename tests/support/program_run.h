@@ -3,6 +3,8 @@
 // Runs the built program in a scratch directory, with standard input and output as the
 // test chooses, and reads back what it left.
 
+#include "support/scratch_directory.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,22 +16,6 @@ namespace varlosk::testing {
 struct ProgramResult {
   int status = -1;    // the exit status, or 128 + the signal that ended it
   std::string output; // what standard output received
-};
-
-class ScratchDirectory {
-public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const;
-  [[nodiscard]] std::optional<std::string> read(const std::string& name) const;
-  [[nodiscard]] bool exists(const std::string& name) const;
-
-private:
-  std::filesystem::path path_;
 };
 
 struct ProgramOptions {

@@ -7,7 +7,7 @@
 #include "platform/sim/sim_pc.h"
 #include "runtime/program.h"
 #include "split/split_document.h"
-#include "terminal/scratch_directory.h"
+#include "support/scratch_directory.h"
 #include "terminal/tmux_harness.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,8 @@
 #include <vector>
 
 namespace varlosk::test {
+
+using varlosk::testing::ScratchDirectory;
 namespace {
 
 const std::string program = VARLOSK_BINARY;
@@ -289,7 +291,7 @@ const std::string bottom_row_prelude_50 = numbered_lines(49) + "\n$ varlosk doc.
 constexpr std::string_view typed_ahead_key = "x";
 constexpr std::string_view answer_key = "k";
 
-class ProgramOnTerminalMatchesSimulation : public testing::TestWithParam<ScreenRunCase> {};
+class ProgramOnTerminalMatchesSimulation : public ::testing::TestWithParam<ScreenRunCase> {};
 
 TEST_P(ProgramOnTerminalMatchesSimulation, CellsAndCursor) {
   const ScreenRunCase& c = GetParam();
@@ -342,7 +344,7 @@ TEST_P(ProgramOnTerminalMatchesSimulation, CellsAndCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgramOnTerminalMatchesSimulation,
-    testing::Values(
+    ::testing::Values(
         ScreenRunCase{"normal_run_from_row_1", 80, 25, "", "doc.txt", "doc.txt", "DOC.TXT",
                       pages(4)},
         // The command line scrolls up one row; output starts right below it.
@@ -385,7 +387,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "doc.txt", "DOC.TXT", pages(200)},
         ScreenRunCase{"132_columns_50_rows", 132, 50, "$ varlosk doc.txt\n", "doc.txt", "doc.txt",
                       "DOC.TXT", pages(4)}),
-    [](const testing::TestParamInfo<ScreenRunCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScreenRunCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // ---------------------------------------------------------------------------------------
 // A document read slowly from a FIFO, so that keys can be typed while the program works.
@@ -433,7 +437,7 @@ struct FifoRun {
   PaneOptions options;
 };
 
-class ErrorRunOnTerminal : public testing::TestWithParam<std::string> {};
+class ErrorRunOnTerminal : public ::testing::TestWithParam<std::string> {};
 
 // One page: the dot of the first pair, the odd page, then the end of the document where
 // the even page should begin.
@@ -485,15 +489,15 @@ TEST_P(ErrorRunOnTerminal, ReportThenPromptThatOnlyAKeyTypedAfterItAnswers) {
   EXPECT_EQ(simulated.status, 62);
   expect_same_screen({ended.rows, ended.cursor}, simulated.screen);
 
-  EXPECT_NE(run.work.read("stty.before"), "");
-  EXPECT_EQ(run.work.read("stty.after"), run.work.read("stty.before"))
+  EXPECT_NE(run.work.read("stty.before").value_or(""), "");
+  EXPECT_EQ(run.work.read("stty.after").value_or(""), run.work.read("stty.before").value_or(""))
       << "the terminal's modes were not put back";
   // A key typed before the prompt that answered it would leave the key typed after it.
-  EXPECT_EQ(run.work.read("keys.left"), "") << "keys were left for the shell";
+  EXPECT_EQ(run.work.read("keys.left").value_or(""), "") << "keys were left for the shell";
 }
 
-INSTANTIATE_TEST_SUITE_P(AnswerKeys, ErrorRunOnTerminal, testing::Values("k", "\x03"),
-                         [](const testing::TestParamInfo<std::string>& info) {
+INSTANTIATE_TEST_SUITE_P(AnswerKeys, ErrorRunOnTerminal, ::testing::Values("k", "\x03"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
                            return std::string(info.param == "\x03" ? "ctrl_c" : "letter");
                          });
 
@@ -523,7 +527,7 @@ TEST(SlowRunOnTerminal, CtrlCNeitherInterruptsNorShows) {
                                            .document = document});
   EXPECT_EQ(simulated.status, 0);
   expect_same_screen({ended.rows, ended.cursor}, simulated.screen);
-  EXPECT_EQ(run.work.read("stty.after"), run.work.read("stty.before"));
+  EXPECT_EQ(run.work.read("stty.after").value_or(""), run.work.read("stty.before").value_or(""));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -540,7 +544,7 @@ std::ostream& operator<<(std::ostream& out, const RedirectedCase& c) {
   return out << c.name;
 }
 
-class RedirectedOutputFromTerminal : public testing::TestWithParam<RedirectedCase> {};
+class RedirectedOutputFromTerminal : public ::testing::TestWithParam<RedirectedCase> {};
 
 TEST_P(RedirectedOutputFromTerminal, FileHoldsTheStreamAndTheScreenIsUntouched) {
   const RedirectedCase& c = GetParam();
@@ -560,7 +564,7 @@ TEST_P(RedirectedOutputFromTerminal, FileHoldsTheStreamAndTheScreenIsUntouched) 
   EXPECT_EQ(ended.rows, untouched);
   EXPECT_EQ(ended.cursor, (PaneCursor{0, 1, true, false}));
 
-  const std::string output = work.read("out");
+  const std::string output = work.read("out").value_or("");
   const SimulatedRun simulated = simulate({.columns = 80,
                                            .rows = 25,
                                            .prelude = {},
@@ -577,10 +581,10 @@ TEST_P(RedirectedOutputFromTerminal, FileHoldsTheStreamAndTheScreenIsUntouched) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RedirectedOutputFromTerminal,
-                         testing::Values(RedirectedCase{"normal_run", long_name(70), pages(4), 0},
-                                         RedirectedCase{"error_run_without_key_prompt",
-                                                        long_name(70), pages(3), 62}),
-                         [](const testing::TestParamInfo<RedirectedCase>& info) {
+                         ::testing::Values(RedirectedCase{"normal_run", long_name(70), pages(4), 0},
+                                           RedirectedCase{"error_run_without_key_prompt",
+                                                          long_name(70), pages(3), 62}),
+                         [](const ::testing::TestParamInfo<RedirectedCase>& info) {
                            return std::string(info.param.name);
                          });
 

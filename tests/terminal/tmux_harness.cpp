@@ -169,7 +169,7 @@ std::optional<int> TmuxPane::wait_for_exit(std::chrono::milliseconds deadline) {
   for (;;) {
     const std::string title = tmux({"display", "-p", "-t", session, "#{pane_title}"});
     if (title == sentinel_ + "\n") {
-      return std::stoi(scratch_.read("exit-status"));
+      return std::stoi(scratch_.read("exit-status").value_or(""));
     }
     if (std::chrono::steady_clock::now() >= give_up) {
       return std::nullopt;

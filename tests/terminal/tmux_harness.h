@@ -4,7 +4,7 @@
 // chosen size, the pane's cells and cursor read back, keys typed into it. Every pane has
 // a server of its own, so tests may run side by side.
 
-#include "terminal/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 #include <chrono>
 #include <functional>
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace varlosk::test {
+
+using varlosk::testing::ScratchDirectory;
 
 struct PaneCursor {
   int column = 0;

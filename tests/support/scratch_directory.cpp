@@ -1,62 +1,61 @@
-#include "terminal/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 ScratchDirectory::ScratchDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/varlosk-test-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
+  // temp_directory_path honours TMPDIR.
+  std::string pattern = (std::filesystem::temp_directory_path() / "varlosk-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a scratch directory from " + pattern);
   }
-  path_ = name.data();
+  path_ = pattern;
 }
 
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ScratchDirectory::file(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+  return (path_ / name).string();
 }
 
 std::string ScratchDirectory::write(std::string_view name, std::string_view bytes) const {
-  const std::string full = file(name);
+  const std::filesystem::path full = path_ / name;
+  std::filesystem::create_directories(full.parent_path());
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) {
-    throw std::runtime_error("cannot write " + full);
+    throw std::runtime_error("cannot write " + full.string());
   }
-  return full;
+  return full.string();
 }
 
-std::string ScratchDirectory::read(std::string_view name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+std::optional<std::string> ScratchDirectory::read(std::string_view name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool ScratchDirectory::exists(std::string_view name) const {
-  return std::filesystem::exists(file(name));
+  return std::filesystem::exists(path_ / name);
 }
 
 bool ScratchDirectory::wait_for_text(std::string_view name, std::string_view text,
                                      std::chrono::milliseconds deadline) const {
   const auto give_up = std::chrono::steady_clock::now() + deadline;
   for (;;) {
-    if (read(name).find(text) != std::string::npos) {
+    if (read(name).value_or("").find(text) != std::string::npos) {
       return true;
     }
     if (std::chrono::steady_clock::now() >= give_up) {
@@ -66,4 +65,4 @@ bool ScratchDirectory::wait_for_text(std::string_view name, std::string_view tex
   }
 }
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -64,12 +64,7 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
     read_end_ = static_cast<std::size_t>(got);
   }
   const std::size_t count = std::min(buffer.size(), read_end_ - read_position_);
-  if (count == 1) {
-    // A character device is read one byte per call.
-    buffer[0] = block_[read_position_];
-  } else {
-    std::memcpy(buffer.data(), block_.get() + read_position_, count);
-  }
+  std::memcpy(buffer.data(), block_.get() + read_position_, count);
   read_position_ += count;
   return {count, 0};
 }

@@ -2,7 +2,7 @@
 // and the terminal has its modes back and shows the cursor again.
 
 #include "support/program_run.h"
-#include "terminal/pty_session.h"
+#include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "faults/call_log.h"
+#include "support/call_log.h"
 
 #include <algorithm>
 #include <optional>

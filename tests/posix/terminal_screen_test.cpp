@@ -5,8 +5,8 @@
 #include "platform/posix/glyphs.h"
 #include "platform/sim/sim_pc.h"
 #include "support/scratch_directory.h"
-#include "terminal/screen_script.h"
-#include "terminal/tmux_harness.h"
+#include "support/screen_script.h"
+#include "support/tmux_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "runtime/program.h"
 #include "split/split_document.h"
 #include "support/scratch_directory.h"
-#include "terminal/tmux_harness.h"
+#include "support/tmux_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -740,7 +740,8 @@ TEST_F(HostDosTest, ADeviceWithoutDriverIsAnUnknownUnit) {
 // own, so that nothing outside sees it; false when the host does not allow it.
 bool mount_scratch_file_system(const char* directory, const char* options,
                                unsigned long flags = 0) {
-  return mkdir(directory, 0755) == 0 && unshare(CLONE_NEWNS) == 0 &&
+  // The directory stays from an earlier child: a test may mount on it again.
+  return (mkdir(directory, 0755) == 0 || errno == EEXIST) && unshare(CLONE_NEWNS) == 0 &&
          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          mount("none", directory, "tmpfs", flags, options) == 0;
 }
@@ -759,84 +760,68 @@ bool can_mount() {
          }) == 0;
 }
 
-TEST_F(HostDosTest, AFullDiskShortensTheWriteThatFillsTheBlock) {
-  if (!can_mount()) {
-    GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
-  }
-  const std::string name = canonical("FULL\\ODD.TXT");
-  // Room for two blocks; the third block's DOS write is answered short.
-  EXPECT_EQ(
-      run_in_child([&] {
-        CHILD_CHECK(mount_scratch_file_system("full", "size=128k"));
-        const DosAnswer created = dos_.create(name, 0);
-        CHILD_CHECK(created.ok());
-        const std::string text = pattern(3 * HostFile::block_size);
-        std::size_t answered = 0;
-        DosAnswer answer;
-        for (std::size_t offset = 0; offset < text.size(); offset += 512) {
-          answer = dos_.write(created.value, bytes_of(std::string_view(text).substr(offset, 512)));
-          CHILD_CHECK(answer.ok());
-          if (answer.value < 512) {
-            break;
-          }
-          answered += 512;
-        }
-        CHILD_CHECK(answer.value == 0);
-        CHILD_CHECK(answered == 3 * HostFile::block_size - 512);
-        // What the host took stays in the file.
-        CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, 2 * HostFile::block_size));
-        CHILD_CHECK(dos_.close(created.value).ok());
-        return 0;
-      }),
-      0);
-}
+struct FullDiskCase {
+  const char* why;
+  const char* mount_options;
+  // The file's bytes, written in DOS writes of 512 and a last shorter one.
+  std::size_t length;
+  // What the writes before the first short one take; the short one is answered 0.
+  std::size_t accepted;
+  // The close's answer and, when it fails, the extended error.
+  std::uint8_t close_error;
+  std::uint16_t close_extended;
+  // What stays in the file, before the close and after it.
+  std::size_t kept;
+};
 
-TEST_F(HostDosTest, AFullDiskOnTheLastShortWriteAnswersItShort) {
+TEST_F(HostDosTest, AFullDiskAnswersTheWriteOrTheCloseThatFindsIt) {
   if (!can_mount()) {
     GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
   }
+  constexpr std::size_t block = HostFile::block_size;
+  const FullDiskCase cases[] = {
+      {"room for two blocks: the write that fills the third is answered short", "size=128k",
+       3 * block, 3 * block - 512, 0, 0, 2 * block},
+      // Shorter than a block: the rest of a file, handed to the host at once.
+      {"room for one block: the last short write is answered short", "size=64k", block + 100, block,
+       0, 0, block},
+      // The last full block is still held when the file is closed.
+      {"room for one block: the close of a file with a block held", "size=64k", block + 512,
+       block + 512, dos_error::access_denied, 0x27 /* insufficient disk space */, block},
+  };
   const std::string name = canonical("FULL\\ODD.TXT");
-  EXPECT_EQ(run_in_child([&] {
-              CHILD_CHECK(mount_scratch_file_system("full", "size=64k"));
-              const DosAnswer created = dos_.create(name, 0);
-              CHILD_CHECK(created.ok());
-              const std::string text = pattern(HostFile::block_size + 100);
-              for (std::size_t at = 0; at < HostFile::block_size; at += 512) {
-                CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(at, 512))).value == 512);
-              }
-              // Shorter than a block: the rest of a file, handed to the host at once.
-              CHILD_CHECK(
-                  dos_.write(created.value, bytes_of(text.substr(HostFile::block_size))).value ==
-                  0);
-              CHILD_CHECK(dos_.close(created.value).ok());
-              CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, HostFile::block_size));
-              return 0;
-            }),
-            0);
-}
-
-TEST_F(HostDosTest, AFullDiskAtTheCloseIsAccessDenied) {
-  if (!can_mount()) {
-    GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
+  for (const FullDiskCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(run_in_child([&] {
+                CHILD_CHECK(mount_scratch_file_system("full", c.mount_options));
+                const DosAnswer created = dos_.create(name, 0);
+                CHILD_CHECK(created.ok());
+                const std::string text = pattern(c.length);
+                std::size_t accepted = 0;
+                for (std::size_t at = 0; at < text.size(); at += 512) {
+                  const std::string_view piece = std::string_view(text).substr(at, 512);
+                  const DosAnswer answer = dos_.write(created.value, bytes_of(piece));
+                  CHILD_CHECK(answer.ok());
+                  if (answer.value < piece.size()) {
+                    CHILD_CHECK(answer.value == 0);
+                    break;
+                  }
+                  accepted += answer.value;
+                }
+                CHILD_CHECK(accepted == c.accepted);
+                // What the host took stays in the file.
+                CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, c.kept));
+                const DosAnswer closed = dos_.close(created.value);
+                CHILD_CHECK(closed.error == c.close_error);
+                if (c.close_error != 0) {
+                  CHILD_CHECK(dos_.extended_error() == c.close_extended);
+                  CHILD_CHECK(dos_.close(created.value).error == dos_error::invalid_handle);
+                }
+                CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, c.kept));
+                return 0;
+              }),
+              0);
   }
-  const std::string name = canonical("FULL\\ODD.TXT");
-  EXPECT_EQ(run_in_child([&] {
-              CHILD_CHECK(mount_scratch_file_system("full", "size=64k"));
-              const DosAnswer created = dos_.create(name, 0);
-              CHILD_CHECK(created.ok());
-              const std::string text = pattern(HostFile::block_size + 512);
-              for (std::size_t at = 0; at < text.size(); at += 512) {
-                CHILD_CHECK(dos_.write(created.value, bytes_of(text.substr(at, 512))).value == 512);
-              }
-              // The last full block is still held when the file is closed.
-              const DosAnswer closed = dos_.close(created.value);
-              CHILD_CHECK(closed.error == dos_error::access_denied);
-              CHILD_CHECK(dos_.extended_error() == 0x27); // insufficient disk space
-              CHILD_CHECK(dos_.close(created.value).error == dos_error::invalid_handle);
-              CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, HostFile::block_size));
-              return 0;
-            }),
-            0);
 }
 
 TEST_F(HostDosTest, NoRoomForANewEntryIsAccessDeniedWithExtendedError52) {

@@ -1,4 +1,4 @@
-#include "faults/observed_run.h"
+#include "support/observed_run.h"
 
 #include "runtime/program.h"
 #include "runtime/run_context.h"

@@ -1,4 +1,4 @@
-#include "faults/child_program.h"
+#include "support/child_program.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -3,7 +3,7 @@
 // capabilities used and those never used, and the points where output must have arrived.
 
 #include "support/scratch_directory.h"
-#include "terminal/pty_session.h"
+#include "support/pty_session.h"
 
 #include <gtest/gtest.h>
 

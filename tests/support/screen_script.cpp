@@ -1,4 +1,4 @@
-#include "terminal/screen_script.h"
+#include "support/screen_script.h"
 
 #include <cstdint>
 #include <map>

@@ -4,9 +4,9 @@
 // 2.10 and 3.00, with standard output on the screen and redirected. The expectation of
 // each run comes from the rules (answer_rules.h) and from the run without the fault.
 
-#include "faults/answer_rules.h"
-#include "faults/call_log.h"
-#include "faults/observed_run.h"
+#include "support/answer_rules.h"
+#include "support/call_log.h"
+#include "support/observed_run.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "platform/posix/host_signals.h"
 #include "platform/posix/terminal_screen.h"
-#include "terminal/screen_script.h"
+#include "support/screen_script.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "faults/answer_rules.h"
+#include "support/answer_rules.h"
 
 #include <array>
 #include <map>

@@ -3,7 +3,7 @@
 // document removed or cut while it is read, a binary document, the longest line and one
 // past it, and command lines of every byte value and of 100,000 characters.
 
-#include "faults/child_program.h"
+#include "support/child_program.h"
 #include "support/line_model.h"
 #include "support/program_run.h"
 

@@ -2,9 +2,9 @@
 // is gone for good. The run still ends, with at most one report for the failure that
 // stopped the main procedure and one for each file the finishing could not close.
 
-#include "faults/answer_rules.h"
-#include "faults/call_log.h"
-#include "faults/observed_run.h"
+#include "support/answer_rules.h"
+#include "support/call_log.h"
+#include "support/observed_run.h"
 
 #include <gtest/gtest.h>
 

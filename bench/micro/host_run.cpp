@@ -33,10 +33,10 @@ StandardOutputTo::~StandardOutputTo() {
 }
 
 HostRun::HostRun(const ScratchDirectory& directory)
-    : saved_directory_(std::filesystem::current_path().string()), dos_({}, screen_) {
+    : saved_directory_(std::filesystem::current_path().string()), host_({}) {
   std::filesystem::current_path(directory.path());
-  run_.emplace(dos_, screen_);
-  run_->state.dos_version = dos_.version();
+  run_.emplace(host_.dos(), host_.screen());
+  run_->state.dos_version = host_.dos().version();
 }
 
 HostRun::~HostRun() {

@@ -1,11 +1,10 @@
 #pragma once
 
 // The run-time on the host, for micro-benchmarks of its hot paths: a scratch directory
-// that is the working directory while the run lives, the host DOS and terminal screen,
-// and a run context whose services the benchmarks call directly.
+// that is the working directory while the run lives, the host platform, and a run
+// context whose services the benchmarks call directly.
 
-#include "platform/posix/host_dos.h"
-#include "platform/posix/terminal_screen.h"
+#include "platform/host_platform.h"
 #include "runtime/run_context.h"
 #include "support/scratch_directory.h"
 
@@ -44,8 +43,7 @@ public:
 
 private:
   std::string saved_directory_;
-  posix::TerminalScreen screen_;
-  posix::HostDos dos_;
+  HostPlatform host_;
   std::optional<RunContext> run_;
 };
 

@@ -54,8 +54,8 @@ FailedDevice failed_device_at(const std::string& path) {
 } // namespace
 
 struct HostDos::State {
-  State(std::vector<std::string> program_arguments, TerminalScreen& terminal_screen)
-      : arguments(std::move(program_arguments)), screen(terminal_screen) {
+  State(std::vector<std::string> program_arguments, ConsoleScreen& console_screen)
+      : arguments(std::move(program_arguments)), screen(console_screen) {
     for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO}) {
       struct stat status {};
       if (fstat(descriptor, &status) == 0) {
@@ -160,7 +160,7 @@ struct HostDos::State {
   }
 
   std::vector<std::string> arguments;
-  TerminalScreen& screen;
+  ConsoleScreen& screen;
   CriticalErrorHandler* critical_error_handler = nullptr;
   HostSignals signals;
   bool ctrl_c_checking = true;
@@ -169,7 +169,7 @@ struct HostDos::State {
   std::array<std::unique_ptr<HostFile>, handle_count> files;
 };
 
-HostDos::HostDos(std::vector<std::string> arguments, TerminalScreen& screen)
+HostDos::HostDos(std::vector<std::string> arguments, ConsoleScreen& screen)
     : state_(std::make_unique<State>(std::move(arguments), screen)) {}
 
 HostDos::~HostDos() {

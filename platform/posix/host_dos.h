@@ -4,8 +4,8 @@
 // files, devices and errors mapped onto DOS's answers, and the terminal and signal state
 // that start-up takes over and every end puts back.
 
+#include "platform/console_screen.h"
 #include "platform/dos.h"
-#include "platform/posix/terminal_screen.h"
 
 #include <memory>
 #include <string>
@@ -16,8 +16,8 @@ namespace varlosk::posix {
 class HostDos : public Dos {
 public:
   // `arguments` are the program's arguments after its name; the command tail is them
-  // joined by single blanks.
-  HostDos(std::vector<std::string> arguments, TerminalScreen& screen);
+  // joined by single blanks. Console output goes to `screen` when it is standard output.
+  HostDos(std::vector<std::string> arguments, ConsoleScreen& screen);
   ~HostDos() override;
   HostDos(const HostDos&) = delete;
   HostDos& operator=(const HostDos&) = delete;

@@ -4,13 +4,14 @@
 // tracked in software and written at absolute positions, and the controlling terminal
 // as the BIOS keyboard.
 
+#include "platform/console_screen.h"
 #include "platform/screen.h"
 
 #include <memory>
 
 namespace varlosk::posix {
 
-class TerminalScreen : public Screen {
+class TerminalScreen : public Screen, public ConsoleScreen {
 public:
   TerminalScreen();
   ~TerminalScreen() override;
@@ -19,7 +20,7 @@ public:
 
   // Standard output is a terminal whose type can position the cursor. Otherwise standard
   // output is redirected, the screen is never written, and its width is 80.
-  [[nodiscard]] bool is_console() const;
+  [[nodiscard]] bool is_console() const override;
 
   // Puts the terminal's scroll region, cursor visibility and rendition back; safe to call
   // more than once.

@@ -1005,6 +1005,25 @@ TEST_F(HostDosTest, RedirectedOutputGetsTheReportByteByByte) {
   close(pipe_ends[0]);
 }
 
+// A screen that is standard output, whatever standard output is here.
+class RecordingConsole : public ConsoleScreen {
+public:
+  [[nodiscard]] bool is_console() const override { return true; }
+  void teletype(std::uint8_t byte) override { bytes.push_back(static_cast<char>(byte)); }
+
+  std::string bytes;
+};
+
+TEST_F(HostDosTest, AConsoleScreenTakesConsoleOutputAndIsTheConsoleDevice) {
+  RecordingConsole console;
+  HostDos dos({}, console);
+  for (const char c : std::string_view("Hi\r\n\a")) {
+    dos.direct_console_output(static_cast<std::uint8_t>(c));
+  }
+  EXPECT_EQ(console.bytes, "Hi\r\n\a");
+  EXPECT_EQ(dos.device_information(standard_output).value, 0x80D3);
+}
+
 TEST_F(HostDosTest, TheKeyboardReadTakesOneKeyFromRedirectedInput) {
   int pipe_ends[2];
   ASSERT_EQ(pipe(pipe_ends), 0);

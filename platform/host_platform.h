@@ -1,0 +1,32 @@
+#pragma once
+
+// The host the program is built for, as the run-time sees it: its DOS and its screen for
+// one run. The build links the one implementation of the host it targets.
+
+#include "platform/dos.h"
+#include "platform/screen.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace varlosk {
+
+class HostPlatform {
+public:
+  // `arguments` are the program's arguments after its name.
+  explicit HostPlatform(std::vector<std::string> arguments);
+  ~HostPlatform();
+  HostPlatform(const HostPlatform&) = delete;
+  HostPlatform& operator=(const HostPlatform&) = delete;
+
+  Dos& dos();
+  Screen& screen();
+
+  struct Parts;
+
+private:
+  std::unique_ptr<Parts> parts_;
+};
+
+} // namespace varlosk

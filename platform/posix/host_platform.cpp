@@ -1,0 +1,31 @@
+#include "platform/host_platform.h"
+
+#include "platform/posix/host_dos.h"
+#include "platform/posix/terminal_screen.h"
+
+#include <utility>
+
+namespace varlosk {
+
+// The terminal first: the host DOS writes its console output through it.
+struct HostPlatform::Parts {
+  explicit Parts(std::vector<std::string> arguments) : dos(std::move(arguments), screen) {}
+
+  posix::TerminalScreen screen;
+  posix::HostDos dos;
+};
+
+HostPlatform::HostPlatform(std::vector<std::string> arguments)
+    : parts_(std::make_unique<Parts>(std::move(arguments))) {}
+
+HostPlatform::~HostPlatform() = default;
+
+Dos& HostPlatform::dos() {
+  return parts_->dos;
+}
+
+Screen& HostPlatform::screen() {
+  return parts_->screen;
+}
+
+} // namespace varlosk

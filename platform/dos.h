@@ -17,6 +17,9 @@ using DosHandle = std::uint16_t;
 inline constexpr DosHandle standard_input = 0;
 inline constexpr DosHandle standard_output = 1;
 
+// The most bytes that one DOS read or write moves, and the most reads in one run.
+inline constexpr std::uint16_t largest_transfer = 0xFFFF;
+
 // DOS error codes that the services tell apart.
 namespace dos_error {
 inline constexpr std::uint16_t file_not_found = 2;
@@ -53,6 +56,14 @@ struct DosAnswer {
   std::uint16_t value = 0;
 
   [[nodiscard]] bool ok() const { return error == 0; }
+};
+
+// The answer to a run of one-byte reads: the first `delivered` reads each gave their byte,
+// in order. When a read after them did not, the run stopped there, and `stop` is that
+// read's answer: 0 bytes at the end, or a DOS error code.
+struct DosRunAnswer {
+  std::uint16_t delivered = 0;
+  std::optional<DosAnswer> stop;
 };
 
 enum class AccessCode : std::uint8_t { read = 0, write = 1 };
@@ -111,6 +122,10 @@ public:
   virtual DosAnswer open(std::string_view name, AccessCode access) = 0;
   virtual DosAnswer create(std::string_view name, std::uint8_t attributes) = 0;
   virtual DosAnswer read(DosHandle handle, std::span<std::uint8_t> buffer) = 0;
+  // Up to `buffer.size()` reads (3Fh) of one byte each, in one call: a character device's
+  // bytes in a run. A host answers from what it has ready and waits for the first byte
+  // only; the simulated PC makes that many single reads, each logged and open to faults.
+  virtual DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) = 0;
   // Writing 0 bytes cuts the file at its position.
   virtual DosAnswer write(DosHandle handle, std::span<const std::uint8_t> bytes) = 0;
   virtual DosAnswer close(DosHandle handle) = 0;

@@ -28,7 +28,6 @@ constexpr std::uint8_t drive_c = 2;               // 0 is A
 constexpr std::uint8_t drive_c_for_directory = 3; // 1 is A
 constexpr std::uint16_t disk_file_on_c = drive_c;
 constexpr std::uint16_t console_device = 0x80D3;
-constexpr std::uint16_t largest_transfer = 0xFFFF;
 // The size of the blocks in which the run-time writes a file.
 constexpr std::size_t dos_block_size = 512;
 
@@ -297,6 +296,20 @@ DosAnswer HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
     return {0, 1};
   }
   return read_from_host(handle, buffer);
+}
+
+DosRunAnswer HostDos::read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) {
+  if (buffer.empty()) {
+    return {};
+  }
+  // Only the first read may wait for the host, or fail; the rest take what it has ready.
+  const DosAnswer first = read(handle, buffer.first(1));
+  if (!first.ok() || first.value != 1) {
+    return {0, first};
+  }
+  const std::size_t reads = std::min<std::size_t>(buffer.size(), largest_transfer);
+  const std::size_t more = state_->file(handle)->take_held_bytes(buffer.subspan(1, reads - 1));
+  return {static_cast<std::uint16_t>(1 + more), std::nullopt};
 }
 
 [[gnu::noinline]] DosAnswer HostDos::read_from_host(DosHandle handle,

@@ -35,6 +35,7 @@ public:
   DosAnswer open(std::string_view name, AccessCode access) override;
   DosAnswer create(std::string_view name, std::uint8_t attributes) override;
   DosAnswer read(DosHandle handle, std::span<std::uint8_t> buffer) override;
+  DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosAnswer write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
   DosAnswer close(DosHandle handle) override;
   std::uint16_t extended_error() override;

@@ -63,10 +63,7 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
     }
     read_end_ = static_cast<std::size_t>(got);
   }
-  const std::size_t count = std::min(buffer.size(), read_end_ - read_position_);
-  std::memcpy(buffer.data(), block_.get() + read_position_, count);
-  read_position_ += count;
-  return {count, 0};
+  return {take_held_bytes(buffer), 0};
 }
 
 HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes, HandOver hand_over_now) {

@@ -4,8 +4,10 @@
 // read-ahead and write-behind on a regular file, whatever the host has ready on a
 // character device.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -47,6 +49,16 @@ public:
     }
     byte = block_[read_position_++];
     return true;
+  }
+  // As many bytes as the read-ahead holds, up to `buffer.size()`, without a host call.
+  std::size_t take_held_bytes(std::span<std::uint8_t> buffer) {
+    if (held_ != 0) {
+      return 0;
+    }
+    const std::size_t count = std::min(buffer.size(), read_end_ - read_position_);
+    std::memcpy(buffer.data(), block_.get() + read_position_, count);
+    read_position_ += count;
+    return count;
   }
   // Whether a gathered write hands what is held to the host before it returns.
   enum class HandOver : std::uint8_t { later, now };

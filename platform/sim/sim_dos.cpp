@@ -490,6 +490,20 @@ DosAnswer SimDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
   return finish(start.index, {0, static_cast<std::uint16_t>(count)});
 }
 
+DosRunAnswer SimDos::read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) {
+  DosRunAnswer run;
+  const std::size_t reads = std::min<std::size_t>(buffer.size(), largest_transfer);
+  for (std::size_t index = 0; index < reads; ++index) {
+    const DosAnswer answer = read(handle, buffer.subspan(index, 1));
+    if (!answer.ok() || answer.value != 1) {
+      run.stop = answer;
+      break;
+    }
+    ++run.delivered;
+  }
+  return run;
+}
+
 DosAnswer SimDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) {
   const CallStart start = enter(logged(DosFunction::write, handle, {}, bytes.size()));
   if (answered_by_error(start.fault)) {

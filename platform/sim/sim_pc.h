@@ -235,6 +235,9 @@ public:
   DosAnswer open(std::string_view name, AccessCode access) override;
   DosAnswer create(std::string_view name, std::uint8_t attributes) override;
   DosAnswer read(DosHandle handle, std::span<std::uint8_t> buffer) override;
+  // Single reads through read(), so that the log, the faults and whatever watches read()
+  // see each of them; the run stops after the first that does not deliver its byte.
+  DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) override;
   DosAnswer write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
   DosAnswer close(DosHandle handle) override;
   std::uint16_t extended_error() override;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -635,6 +637,56 @@ TEST_F(HostDosTest, AFifoIsReadAsACharacterDeviceWithoutWaitingForMore) {
   EXPECT_EQ(buffer[0], 'b');
   close(writer);
   EXPECT_EQ(dos_.read(handle, {buffer, 1}).value, 0);
+  EXPECT_TRUE(dos_.close(handle).ok());
+}
+
+// What a run of one-byte reads delivered, and the answer that stopped it, if any.
+std::string run_text(const DosRunAnswer& run, const std::uint8_t* bytes) {
+  std::string text(reinterpret_cast<const char*>(bytes), run.delivered);
+  if (run.stop) {
+    text +=
+        " stopped by " + std::to_string(run.stop->error) + "/" + std::to_string(run.stop->value);
+  }
+  return text;
+}
+
+TEST_F(HostDosTest, ARunOfByteReadsTakesWhatAFifoHasReadyAndWaitsForTheFirstByteOnly) {
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  const int writer = open("pipe", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const DosHandle handle = open_ok(canonical("PIPE"), AccessCode::read);
+  std::uint8_t buffer[512];
+
+  // Three bytes ready: a run of 512 answers with them instead of waiting for more.
+  ASSERT_EQ(write(writer, "abc", 3), 3);
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), "abc");
+  // A run shorter than what is ready leaves the rest for the next call, single or run.
+  ASSERT_EQ(write(writer, "defgh", 5), 5);
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, {buffer, 2}), buffer), "de");
+  ASSERT_EQ(dos_.read(handle, {buffer, 1}).value, 1);
+  EXPECT_EQ(buffer[0], 'f');
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), "gh");
+  // The first byte of a run is waited for; a Ctrl-Z is a byte like any other.
+  std::thread later([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(writer, "\x1a\r", 2), 2);
+  });
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), "\x1a\r");
+  later.join();
+  close(writer);
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), " stopped by 0/0");
+  EXPECT_TRUE(dos_.close(handle).ok());
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), " stopped by 6/0");
+}
+
+TEST_F(HostDosTest, ARunOfByteReadsOnADiskFileDeliversItsBytesThenTheEnd) {
+  write_host_file("doc.txt", "abcdef");
+  const DosHandle handle = open_ok(canonical("DOC.TXT"), AccessCode::read);
+  std::uint8_t buffer[4];
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), "abcd");
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), "ef");
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), " stopped by 0/0");
+  EXPECT_EQ(run_text(dos_.read_byte_run(handle, {}), buffer), "");
   EXPECT_TRUE(dos_.close(handle).ok());
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -336,6 +338,214 @@ TEST_F(SimDosTest, AShortWriteTakesOnlyWhatTheDiskHolds) {
   EXPECT_EQ(pc.files.read_file("C:\\DOCS\\NEW.TXT"), "xxx");
   EXPECT_EQ(pc.dos.calls_of(DosFunction::write).at(0).count, 512U);
 }
+
+// A run of one-byte reads, against the single reads it stands for: each run's reads are
+// made one at a time, as a reader would, up to the first that does not deliver its byte.
+struct ByteRunCase {
+  const char* what;
+  std::string input;
+  bool on_device;
+  std::vector<std::size_t> runs;
+  std::vector<Fault> faults;
+  bool handler_abandons;
+  // Each run's answer, up to a run that a critical error abandons.
+  std::vector<std::string> answers;
+};
+
+std::ostream& operator<<(std::ostream& out, const ByteRunCase& c) {
+  return out << c.what;
+}
+
+// What a sequence of reads left: the log, the bytes, what the handler was handed, whether
+// every fault fired, and where the reads stopped (each run's answer).
+struct ReadsOutcome {
+  std::string log;
+  std::string bytes;
+  std::vector<std::string> answers;
+  std::size_t criticals = 0;
+  bool faults_fired = false;
+  std::uint16_t extended = 0;
+  bool abandoned = false;
+
+  friend bool operator==(const ReadsOutcome&, const ReadsOutcome&) = default;
+};
+
+std::string described(const std::vector<DosCall>& calls) {
+  std::string text;
+  for (const DosCall& call : calls) {
+    text += std::string(function_name(call.function)) + " " + std::to_string(call.handle) + " " +
+            std::to_string(call.count) + " -> " + std::to_string(call.answer.error) + "/" +
+            std::to_string(call.answer.value) + (call.critical ? " critical" : "") + "\n";
+  }
+  return text;
+}
+
+std::string described(const DosRunAnswer& run) {
+  std::string text = std::to_string(run.delivered);
+  if (run.stop) {
+    text +=
+        ", stopped by " + std::to_string(run.stop->error) + "/" + std::to_string(run.stop->value);
+  }
+  return text;
+}
+
+ReadsOutcome read_in_runs(const ByteRunCase& c, bool as_runs) {
+  SimPc pc;
+  RecordingHandler handler(pc.dos);
+  handler.abandon = c.handler_abandons;
+  pc.dos.take_over_vectors(handler);
+  if (c.on_device) {
+    pc.files.add_char_device("LINE", c.input);
+  } else {
+    pc.files.write_file("C:\\DOCS\\LINE.TXT", c.input);
+  }
+  const DosHandle handle =
+      pc.dos.open(c.on_device ? "C:\\LINE" : "C:\\DOCS\\LINE.TXT", AccessCode::read).value;
+  for (const Fault& fault : c.faults) {
+    pc.dos.add_fault(fault);
+  }
+  const std::size_t calls_before = pc.dos.calls().size();
+  ReadsOutcome outcome;
+  try {
+    for (const std::size_t size : c.runs) {
+      std::vector<std::uint8_t> buffer(size, '?');
+      DosRunAnswer run;
+      if (as_runs) {
+        run = pc.dos.read_byte_run(handle, buffer);
+      } else {
+        for (std::size_t index = 0; index < size && !run.stop; ++index) {
+          const DosAnswer answer = pc.dos.read(handle, {&buffer[index], 1});
+          if (answer.ok() && answer.value == 1) {
+            ++run.delivered;
+          } else {
+            run.stop = answer;
+          }
+        }
+      }
+      outcome.bytes.append(buffer.begin(), buffer.begin() + run.delivered);
+      outcome.answers.push_back(described(run));
+    }
+  } catch (const std::runtime_error&) {
+    outcome.abandoned = true;
+  }
+  const std::vector<DosCall>& calls = pc.dos.calls();
+  outcome.log = described({calls.begin() + static_cast<std::ptrdiff_t>(calls_before), calls.end()});
+  outcome.criticals = handler.received.size();
+  outcome.faults_fired = pc.dos.all_faults_fired();
+  outcome.extended = pc.dos.extended_error();
+  return outcome;
+}
+
+class ByteRunTest : public testing::TestWithParam<ByteRunCase> {};
+
+TEST_P(ByteRunTest, LeavesTheLogAndTheFaultsOfItsSingleReads) {
+  const ByteRunCase& c = GetParam();
+  const ReadsOutcome single = read_in_runs(c, false);
+  const ReadsOutcome runs = read_in_runs(c, true);
+  EXPECT_EQ(runs.log, single.log);
+  EXPECT_EQ(runs.bytes, single.bytes);
+  EXPECT_EQ(runs.answers, single.answers);
+  EXPECT_EQ(runs, single);
+  EXPECT_TRUE(runs.faults_fired);
+  EXPECT_EQ(runs.answers, c.answers);
+  EXPECT_EQ(runs.abandoned, c.answers.size() < c.runs.size());
+}
+
+const Fault read_error_at(int nth, std::uint16_t error = dos_error::access_denied) {
+  return {.function = DosFunction::read, .nth = nth, .error = error};
+}
+
+const Fault critical_read_at(int nth) {
+  return {.function = DosFunction::read,
+          .nth = nth,
+          .kind = Fault::Kind::critical,
+          .extended = 0x1F,
+          .critical = {.code = 12, .device = FailedDevice::character_device}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimDos, ByteRunTest,
+    testing::Values(
+        ByteRunCase{
+            "the end inside the run", "ab\x1a\r", true, {8}, {}, true, {"4, stopped by 0/0"}},
+        ByteRunCase{"runs shorter than the input",
+                    "abcdefg",
+                    true,
+                    {3, 3, 3},
+                    {},
+                    true,
+                    {"3", "3", "1, stopped by 0/0"}},
+        ByteRunCase{"an empty device",
+                    "",
+                    true,
+                    {4, 4},
+                    {},
+                    true,
+                    {"0, stopped by 0/0", "0, stopped by 0/0"}},
+        ByteRunCase{"an error at the first read",
+                    "abc",
+                    true,
+                    {4},
+                    {read_error_at(1)},
+                    true,
+                    {"0, stopped by 5/0"}},
+        ByteRunCase{"an error inside the run",
+                    "abcdef",
+                    true,
+                    {4},
+                    {read_error_at(3, 31)},
+                    true,
+                    {"2, stopped by 31/0"}},
+        ByteRunCase{"an error at the end's read",
+                    "ab",
+                    true,
+                    {4},
+                    {read_error_at(3)},
+                    true,
+                    {"2, stopped by 5/0"}},
+        ByteRunCase{"a fault counted across runs",
+                    "abcdefgh",
+                    true,
+                    {3, 3, 3},
+                    {read_error_at(5)},
+                    true,
+                    {"3", "1, stopped by 5/0", "3"}},
+        ByteRunCase{"an abandoned critical error inside the run",
+                    "abcdef",
+                    true,
+                    {6},
+                    {critical_read_at(4)},
+                    true,
+                    {}},
+        ByteRunCase{"an ignored critical error inside the run",
+                    "abcdef",
+                    true,
+                    {6},
+                    {critical_read_at(2)},
+                    false,
+                    {"6"}},
+        ByteRunCase{"two faults in one run",
+                    "abcdef",
+                    true,
+                    {4, 4},
+                    {critical_read_at(2), read_error_at(4)},
+                    false,
+                    {"3, stopped by 5/0", "3, stopped by 0/0"}},
+        ByteRunCase{"a disk file",
+                    "ab\x1a"
+                    "cd",
+                    false,
+                    {3, 3},
+                    {},
+                    true,
+                    {"3", "2, stopped by 0/0"}}),
+    [](const testing::TestParamInfo<ByteRunCase>& info) {
+      std::string name;
+      for (const char* letter = info.param.what; *letter != '\0'; ++letter) {
+        name += std::isalnum(static_cast<unsigned char>(*letter)) != 0 ? *letter : '_';
+      }
+      return name;
+    });
 
 TEST(SimDos, TheKeyPromptDiscardsTypeAhead) {
   SimPc pc;

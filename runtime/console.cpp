@@ -72,17 +72,6 @@ void Console::start() {
   redirected_ = is_redirected_device(dos_.device_information(standard_output));
 }
 
-void Console::print_item(std::string_view item) {
-  fit_item(*target_, item.size());
-  target_->put_string(item);
-}
-
-void Console::print_line(std::string_view item) {
-  print_item(item);
-  target_->line_end();
-  target_ = this;
-}
-
 std::uint8_t Console::column() {
   return static_cast<std::uint8_t>((redirected_ ? stream_col_ : cursor_col_) - 1);
 }

@@ -22,25 +22,13 @@ public:
 
   // Reads the screen and standard output's device information.
   void start();
-  void print_item(std::string_view item);
-  void print_line(std::string_view item);
+  // The print logic on the console.
+  void print_item(std::string_view item) { varlosk::print_item(*this, item); }
+  void print_line(std::string_view item) { varlosk::print_line(*this, item); }
   // After a line break written through DOS: the next row's start, nothing written.
   void follow_line_break();
   // Shows the cursor again at the console's position, if the screen was ever written.
   void finish();
-
-  // The target of the items that follow, until a print_line completes.
-  void select_target(PrintTarget& target) { target_ = &target; }
-  void select_console() { target_ = this; }
-  // A target that goes away stops being the target.
-  void forget_target(const PrintTarget& target) {
-    if (target_ == &target) {
-      target_ = this;
-    }
-  }
-  [[nodiscard]] bool is_current_target(const PrintTarget& target) const {
-    return target_ == &target;
-  }
 
   std::uint8_t column() override;
   std::uint8_t width() override { return width_; }
@@ -73,7 +61,6 @@ private:
 
   Dos& dos_;
   Screen& screen_;
-  PrintTarget* target_ = this;
 
   bool redirected_ = false;
   std::uint8_t width_ = 80;

@@ -233,9 +233,6 @@ void FileTable::remove(OpenFile& file) {
   if (closing_file == &file) {
     closing_file = nullptr;
   }
-  if (auto* output = dynamic_cast<OutputFile*>(&file)) {
-    run_.console.forget_target(*output);
-  }
   by_number_[file.number] = nullptr;
   const auto found = std::find_if(files_.begin(), files_.end(),
                                   [&](const auto& open) { return open.get() == &file; });

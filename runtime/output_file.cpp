@@ -215,7 +215,7 @@ void write_page_line(RunContext& run, std::int16_t number, std::string_view text
   if (file.device == DeviceKind::disk && !file.char_device &&
       file.OpenFile::width == unlimited_width) {
     // What the print logic does for a target without a width: the item, then the line
-    // end. A failure ends the run, so the console's target needs no care here.
+    // end.
     const std::size_t count = text.size();
     if (readable == TextBytes::in_units &&
         count + 2 <= static_cast<std::size_t>(file.buffer_size - file.position)) {
@@ -228,8 +228,7 @@ void write_page_line(RunContext& run, std::int16_t number, std::string_view text
     }
     file.OutputFile::line_end();
   } else {
-    run.console.select_target(file);
-    run.console.print_line(text);
+    print_line(file, text);
     if (file.char_device) {
       flush(file);
     }
@@ -269,7 +268,6 @@ void close_all(RunContext& run) {
     device_ops(file.device).close(file);
   }
   files.selected = nullptr;
-  run.console.select_console();
 }
 
 void finish_interrupted_close(RunContext& run) {

@@ -44,4 +44,17 @@ inline void fit_item(PrintTarget& target, std::size_t length) {
   }
 }
 
+// The print logic, the same for the console and an output file: one item on `target`,
+// fitted to its line.
+inline void print_item(PrintTarget& target, std::string_view item) {
+  fit_item(target, item.size());
+  target.put_string(item);
+}
+
+// One item on `target`, then the end of its line.
+inline void print_line(PrintTarget& target, std::string_view item) {
+  print_item(target, item);
+  target.line_end();
+}
+
 } // namespace varlosk

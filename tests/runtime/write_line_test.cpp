@@ -19,6 +19,16 @@ using testing::SimRun;
 
 constexpr const char* odd_path = "C:\\DOCS\\ODD.TXT";
 
+// The console's next item reaches the screen at the console's position, whatever the page
+// lines before it did.
+void expect_console_prints_next(SimContext& context, const char* why) {
+  Console& console = context.run->console;
+  const auto row = static_cast<std::uint8_t>(console.cursor_row() - 1);
+  const auto column = static_cast<std::size_t>(console.cursor_col() - 1);
+  console.print_item("z");
+  EXPECT_EQ(context.pc.screen.row_text(row).substr(column, 1), "z") << why;
+}
+
 struct WriteCase {
   std::vector<std::string> texts;
   std::string bytes;
@@ -48,17 +58,17 @@ TEST(WriteLine, ColumnCountsPrintableBytesSinceTheLastCr) {
   SimContext context;
   context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
   auto& file = static_cast<OutputFile&>(*context.run->files.find(2));
-  context.run->console.select_target(file);
-  context.run->console.print_item("AB\f\n\tC");
+  print_item(file, "AB\f\n\tC");
   EXPECT_EQ(file.column(), 3) << "LF, form feed and tab do not count";
-  context.run->console.print_item("X\rYZ");
+  print_item(file, "X\rYZ");
   EXPECT_EQ(file.column(), 2) << "a CR starts again";
-  context.run->console.print_item(std::string(260, 'W'));
+  print_item(file, std::string(260, 'W'));
   EXPECT_EQ(file.column(), (2 + 260) % 256) << "counted in 8 bits";
   EXPECT_EQ(file.width(), 255);
-  context.run->console.print_line("");
+  print_line(file, "");
   EXPECT_EQ(file.column(), 0);
-  EXPECT_TRUE(context.run->console.is_current_target(context.run->console));
+  expect_console_prints_next(context, "the file's items went to the file alone");
+  EXPECT_EQ(file.column(), 0);
 }
 
 TEST(WriteLine, ColumnCountsTheBytesOfABlockThatWentToDos) {
@@ -78,8 +88,7 @@ TEST(WriteLine, ColumnCountsTheBytesOfABlockThatWentToDos) {
     context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
     auto& file = static_cast<OutputFile&>(*context.run->files.find(2));
     for (const auto& item : c.items) {
-      context.run->console.select_target(file);
-      context.run->console.print_item(item);
+      print_item(file, item);
     }
     EXPECT_FALSE(context.pc.dos.calls_of(DosFunction::write).empty()) << c.why;
     EXPECT_EQ(file.column(), c.column) << c.why;
@@ -200,7 +209,7 @@ TEST(WriteLine, DosWriteAndCloseFailures) {
     EXPECT_EQ(context.run->files.find(2) == nullptr, c.released) << c.why;
     EXPECT_EQ(context.pc.dos.open_handles(), c.released ? 0U : 1U) << c.why;
     if (c.released) {
-      EXPECT_TRUE(context.run->console.is_current_target(context.run->console)) << c.why;
+      expect_console_prints_next(context, c.why);
     }
   }
 }

@@ -246,14 +246,13 @@ void Console::scroll_window() {
                     static_cast<std::uint8_t>(window_bottom_ - 1), attribute_);
 }
 
-void Console::follow_line_break() {
-  cursor_col_ = 1;
-  if (cursor_row_ == screen_rows_) {
-    cursor_row_ = window_bottom_;
+void Console::follow_teletype() {
+  if (redirected_) {
+    return;
   }
-  if (cursor_row_ != window_bottom_) {
-    ++cursor_row_;
-  }
+  const CellPosition cursor = screen_.cursor_position();
+  cursor_row_ = static_cast<std::uint8_t>(cursor.row + 1);
+  cursor_col_ = static_cast<std::uint8_t>(cursor.column + 1);
 }
 
 void Console::begin_screen_output() {

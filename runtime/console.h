@@ -25,8 +25,9 @@ public:
   // The print logic on the console.
   void print_item(std::string_view item) { varlosk::print_item(*this, item); }
   void print_line(std::string_view item) { varlosk::print_line(*this, item); }
-  // After a line break written through DOS: the next row's start, nothing written.
-  void follow_line_break();
+  // After output through DOS, which the BIOS teletype writes at the hardware cursor: the
+  // console goes on where the teletype left that cursor, its wraps and scrolls included.
+  void follow_teletype();
   // Shows the cursor again at the console's position, if the screen was ever written.
   void finish();
 

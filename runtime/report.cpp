@@ -29,7 +29,7 @@ std::string_view text_of(std::uint16_t id) {
 void write_line_break(RunContext& run, bool console_started) {
   write_text(run.dos, "\r\n");
   if (console_started) {
-    run.console.follow_line_break();
+    run.console.follow_teletype();
   }
 }
 

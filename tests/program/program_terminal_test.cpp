@@ -114,6 +114,8 @@ struct SimulatedSetUp {
   bool redirect_output = false;
   // The host's segment, so that the reports agree to the digit.
   std::uint16_t segment = 0;
+  // What the shell writes once the program has ended, through the teletype.
+  std::string after_run{};
 };
 
 struct SimulatedRun {
@@ -145,6 +147,9 @@ SimulatedRun simulate(const SimulatedSetUp& set_up) {
   run.status = start_program(pc.dos, pc.screen, split_document, set_up.segment);
   run.bells = pc.screen.bells();
   run.output = pc.dos.redirected_output();
+  for (const char byte : set_up.after_run) {
+    pc.screen.teletype(static_cast<std::uint8_t>(byte));
+  }
 
   const posix::GlyphTable glyphs = posix::code_page_437_glyphs("UTF-8");
   for (std::uint8_t row = 0; row < pc.screen.rows(); ++row) {
@@ -436,6 +441,83 @@ struct FifoRun {
   ScratchDirectory work;
   PaneOptions options;
 };
+
+// The shell's output after an error run: right below the key prompt, which stays whole,
+// however the report wrapped and the screen scrolled.
+
+struct ShellAfterErrorCase {
+  const char* name;
+  int columns;
+  // `seq 40` first, so that the terminal has scrolled; otherwise a blank pane.
+  bool after_seq_40;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShellAfterErrorCase& c) {
+  return out << c.name;
+}
+
+class ShellAfterErrorRun : public ::testing::TestWithParam<ShellAfterErrorCase> {};
+
+// The document comes through a FIFO, so that a key typed while the program waits for it
+// shows when the key prompt has emptied the keyboard buffer and is ready for its answer.
+TEST_P(ShellAfterErrorRun, WritesOnTheRowRightBelowTheKeyPrompt) {
+  const ShellAfterErrorCase& c = GetParam();
+  const std::string document = pages(3);
+  FifoRun run;
+  run.options.columns = c.columns;
+  run.options.prelude.clear();
+  const std::string before = c.after_seq_40 ? "seq 40; " : "";
+  TmuxPane pane({"/bin/sh", "-c",
+                 before + "\"$0\" \"$1\"; status=$?; printf 'EXIT=%s' $status; exit $status",
+                 program, std::string(fifo_name)},
+                run.options);
+  const PaneTerminal terminal(pane);
+  FifoWriter writer(run.work.file(fifo_name));
+  ASSERT_TRUE(writer.is_open()) << "the program never opened its document";
+  ASSERT_TRUE(writer.write_all(document));
+  pane.type(typed_ahead_key);
+  EXPECT_TRUE(terminal.wait_for_keys_waiting(1));
+  writer.finish();
+  answer_key_prompt(pane, terminal, answer_key);
+  ASSERT_EQ(pane.wait_for_exit(), std::optional<int>(62));
+  const PaneState ended = pane.state();
+
+  const auto prompt = std::find(ended.rows.begin(), ended.rows.end(), key_prompt);
+  ASSERT_NE(prompt, ended.rows.end()) << "the key prompt was overwritten";
+  const int prompt_row = static_cast<int>(prompt - ended.rows.begin());
+  ASSERT_LT(prompt_row + 1, static_cast<int>(ended.rows.size()));
+  EXPECT_EQ(ended.rows[prompt_row + 1], "EXIT=62");
+  EXPECT_EQ(ended.cursor, (PaneCursor{7, prompt_row + 1, true, false}));
+
+  std::string seq_40;
+  for (int i = 1; c.after_seq_40 && i <= 40; ++i) {
+    seq_40 += std::to_string(i) + "\n";
+  }
+  const SimulatedRun simulated = simulate({.columns = c.columns,
+                                           .rows = 25,
+                                           .prelude = seq_40,
+                                           .command_tail = std::string(fifo_name),
+                                           .dos_name = std::string(fifo_dos_name),
+                                           .document = document,
+                                           .typed_ahead = std::string(typed_ahead_key),
+                                           .after_prompt = std::string(answer_key),
+                                           .segment = report_segment(ended.rows),
+                                           .after_run = "EXIT=62"});
+  EXPECT_EQ(simulated.status, 62);
+  expect_same_screen({ended.rows, ended.cursor}, simulated.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, ShellAfterErrorRun,
+                         ::testing::Values(ShellAfterErrorCase{"80_columns_after_seq_40", 80, true},
+                                           ShellAfterErrorCase{"40_columns_after_seq_40", 40, true},
+                                           ShellAfterErrorCase{"132_columns_after_seq_40", 132,
+                                                               true},
+                                           ShellAfterErrorCase{"80_columns_cleared", 80, false},
+                                           ShellAfterErrorCase{"40_columns_cleared", 40, false},
+                                           ShellAfterErrorCase{"132_columns_cleared", 132, false}),
+                         [](const ::testing::TestParamInfo<ShellAfterErrorCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class ErrorRunOnTerminal : public ::testing::TestWithParam<std::string> {};
 

@@ -273,13 +273,30 @@ TEST(ConsoleScreen, FinishDoesNothingWhenNothingWasWritten) {
   EXPECT_FALSE(screen.pc.screen.cursor_visible());
 }
 
-TEST(ConsoleScreen, FollowLineBreakMovesWithoutWriting) {
-  ScreenConsole screen(80, 25, 23, 7);
-  screen.console.follow_line_break();
-  EXPECT_EQ(screen.position(), std::pair(24, 1)) << "the window's last row does not scroll";
-  ScreenConsole middle(80, 25, 5, 7);
-  middle.console.follow_line_break();
-  EXPECT_EQ(middle.position(), std::pair(7, 1));
+// Output through DOS moves the hardware cursor as the teletype does; the console's items
+// and its finish go on from there.
+TEST(ConsoleScreen, GoesOnWhereTheTeletypeLeftTheCursor) {
+  ScreenConsole narrow(40, 25, 5, 0);
+  narrow.console.print_item("..");
+  for (const char byte : "\r\n" + std::string(45, 'r') + "\r\n") {
+    narrow.pc.dos.direct_console_output(static_cast<std::uint8_t>(byte));
+  }
+  narrow.console.follow_teletype();
+  EXPECT_EQ(narrow.position(), std::pair(9, 1)) << "the 45 characters wrapped onto a second row";
+  narrow.console.print_item("x");
+  EXPECT_EQ(narrow.row(8), padded("x", 40));
+
+  ScreenConsole bottom(80, 25, 23, 7);
+  bottom.console.print_item("ab");
+  for (const char byte : std::string("\r\nlast\r\n")) {
+    bottom.pc.dos.direct_console_output(static_cast<std::uint8_t>(byte));
+  }
+  bottom.console.follow_teletype();
+  EXPECT_EQ(bottom.row(23), padded("last", 80)) << "the line feed on the bottom row scrolled";
+  EXPECT_EQ(bottom.position(), std::pair(25, 1)) << "the bottom row, where the teletype stands";
+  bottom.console.finish();
+  EXPECT_EQ(bottom.pc.screen.cursor(), (CellPosition{24, 0}));
+  EXPECT_TRUE(bottom.pc.screen.cursor_visible());
 }
 
 struct RedirectedConsole {

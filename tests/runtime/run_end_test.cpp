@@ -148,6 +148,42 @@ TEST(KeyPrompt, ReportEmptyRowPromptAndKeysTypedBeforeAreDiscarded) {
   EXPECT_EQ(pauses.size(), 1U);
 }
 
+struct PromptPlaceCase {
+  const char* what;
+  std::uint8_t columns;
+  std::uint8_t start_row;
+  std::uint8_t prompt_row; // where the prompt stands once the key is in
+};
+
+// The console has printed a dot when the error comes. Wherever the teletype's wraps and
+// scrolls took the report and the prompt, the cursor ends at the start of the row right
+// below the prompt, so that nothing written after the run covers it.
+TEST(KeyPrompt, AfterTheKeyTheCursorStandsRightBelowThePrompt) {
+  const PromptPlaceCase cases[] = {
+      {"80 columns from the top", 80, 0, 3},
+      {"80 columns from the bottom row: every line break scrolls", 80, 24, 23},
+      {"40 columns from the top: the report takes two rows", 40, 0, 4},
+      {"40 columns from the bottom row", 40, 24, 23},
+      {"132 columns from the bottom row", 132, 24, 23},
+  };
+  for (const PromptPlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimRun run{sim::SimPc(c.columns, 25), {}};
+    run.pc.screen.set_cursor({c.start_row, 0});
+    run.pc.dos.type_after_prompt("k");
+    EXPECT_EQ(run.run([](RunContext& context) {
+      context.console.print_item(".");
+      raise_error(62);
+    }),
+              62);
+    EXPECT_EQ(run.pc.screen.row_text(c.prompt_row).substr(0, 31),
+              "Hit any key to return to system");
+    EXPECT_EQ(run.pc.screen.cursor(),
+              (CellPosition{static_cast<std::uint8_t>(c.prompt_row + 1), 0}));
+    EXPECT_TRUE(run.pc.screen.cursor_visible());
+  }
+}
+
 // Opens ODD.TXT as file 2 and writes a line, then raises `code` at call site 0x0077.
 MainProcedure writing_then_raising(std::uint16_t code) {
   return [=](RunContext& run) {

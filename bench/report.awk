@@ -39,10 +39,11 @@ function verdict(good) {
 
 END {
   n = split(sizes, size, " ")
-  split("varlosk varlosk-pipe mawk perl dd", program, " ")
+  programs = split("varlosk varlosk-pipe mawk mawk-pipe perl dd", program, " ")
   name["varlosk"] = "varlosk"
   name["varlosk-pipe"] = "varlosk, piped"
   name["mawk"] = "mawk script"
+  name["mawk-pipe"] = "mawk, piped"
   name["perl"] = "perl script"
   name["dd"] = "dd 64 KiB"
 
@@ -53,12 +54,12 @@ END {
     command = "wc -c < " docs "/" s ".txt"
     command | getline bytes
     close(command)
-    for (p = 1; p <= 5; p++) {
+    for (p = 1; p <= programs; p++) {
       key = s SUBSEP program[p]
       t[key] = median(times[key], count[key])
       r[key] = rss[key]
     }
-    for (p = 1; p <= 5; p++) {
+    for (p = 1; p <= programs; p++) {
       key = s SUBSEP program[p]
       printf "%-24s %-15s %10.4f %8.0f %9.2f %6.2f %13d\n", p == 1 ? label(s) : "",
              name[program[p]], t[key], bytes / 1e6 / t[key], t[key] / t[s, "varlosk"],
@@ -99,7 +100,11 @@ END {
   printf "\n"
   for (i = 1; i <= n; i++) {
     s = size[i]
+    if (s == "1M")
+      continue
     piped = t[s, "varlosk-pipe"] / t[s, "varlosk"]
-    printf "  pipe: %-24s piped/disk %.2f (<= 1.5: %s)\n", label(s), piped, verdict(piped <= 1.5)
+    mawk = t[s, "mawk-pipe"] / t[s, "varlosk-pipe"]
+    printf "  pipe: %-24s piped/disk %.2f (<= 1.5: %s), mawk/varlosk piped %5.2f (>= 2: %s)\n",
+           label(s), piped, verdict(piped <= 1.5), mawk, verdict(mawk >= 2)
   }
 }

@@ -612,6 +612,41 @@ TEST(SlowRunOnTerminal, CtrlCNeitherInterruptsNorShows) {
   EXPECT_EQ(run.work.read("stty.after").value_or(""), run.work.read("stty.before").value_or(""));
 }
 
+// The keyboard device as the document: a line ends at its CR without waiting for another
+// key, so the end test after the first pair fails as soon as the even page's CR is typed.
+TEST(KeyboardDocumentOnTerminal, EachLineIsTakenWhenItsCrIsTyped) {
+  ScratchDirectory work;
+  PaneOptions options;
+  options.prelude = "$ varlosk kybd:\n";
+  options.working_directory = work.path();
+  TmuxPane pane({program, "kybd:"}, options);
+  const PaneState reading =
+      pane.wait_until([](const PaneState& state) { return shows_row(state, "."); });
+  ASSERT_TRUE(shows_row(reading, ".")) << "the program never began its first page pair";
+  for (const std::string_view keys : {"odd\f\r", "even\f", "\r"}) {
+    pane.type(keys);
+  }
+  const PaneState reported =
+      pane.wait_until([](const PaneState& state) { return shows_row(state, key_prompt); });
+  ASSERT_TRUE(shows_row(reported, key_prompt) &&
+              std::any_of(reported.rows.begin(), reported.rows.end(),
+                          [](const std::string& row) {
+                            return row.starts_with("Illegal function call in module VARLOSK");
+                          }))
+      << "the CR of the even page did not end it:\n"
+      << ::testing::PrintToString(reported.rows);
+  // No key waits for the prompt to discard, so a key typed before it has emptied the
+  // buffer is lost: keys are typed until one answers.
+  std::optional<int> status;
+  for (int key = 0; key < 20 && !status; ++key) {
+    pane.type(answer_key);
+    status = pane.wait_for_exit(std::chrono::milliseconds(1000));
+  }
+  EXPECT_EQ(status, std::optional<int>(5));
+  EXPECT_EQ(work.read("ODD.TXT").value_or(""), "odd\f\r\n");
+  EXPECT_EQ(work.read("EVEN.TXT").value_or(""), "even\f\r\n");
+}
+
 // ---------------------------------------------------------------------------------------
 // Standard output redirected to a file from a terminal session.
 

@@ -8,8 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace varlosk {
 namespace {
@@ -25,9 +36,17 @@ struct Outcome {
   std::string even;
 };
 
-Outcome on_the_simulation(const std::string& document) {
+// The document as a file, or as a FIFO that another thread fills while the program reads.
+enum class Source : bool { file, fifo };
+
+Outcome on_the_simulation(const std::string& document, Source source) {
   sim::SimPc pc;
-  pc.files.write_file("C:\\DOCS\\DOC.TXT", document);
+  if (source == Source::file) {
+    pc.files.write_file("C:\\DOCS\\DOC.TXT", document);
+  } else {
+    // A device answers to its name with any extension, as on DOS.
+    pc.files.add_char_device("DOC", document);
+  }
   pc.dos.set_command_tail("doc.txt");
   pc.dos.redirect_output();
   pc.dos.redirect_input();
@@ -37,21 +56,60 @@ Outcome on_the_simulation(const std::string& document) {
           pc.files.read_file("C:\\DOCS\\EVEN.TXT").value_or("<none>")};
 }
 
-Outcome on_the_host(const std::string& document) {
+// Writes `document` into the FIFO at `path` once a reader has opened it, unless `give_up`
+// is set first; stops where the reader goes away.
+void feed_fifo(const std::string& path, const std::string& document,
+               const std::atomic<bool>& give_up) {
+  int writer = -1;
+  while ((writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+         !give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (writer < 0) {
+    return;
+  }
+  fcntl(writer, F_SETFL, 0);
+  for (std::size_t done = 0; done < document.size();) {
+    const ssize_t written = write(writer, document.data() + done, document.size() - done);
+    if (written <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  close(writer);
+}
+
+Outcome on_the_host(const std::string& document, Source source) {
   ScratchDirectory scratch;
-  scratch.write("doc.txt", document);
+  std::atomic<bool> program_ended{false};
+  std::thread feeder;
+  if (source == Source::file) {
+    scratch.write("doc.txt", document);
+  } else {
+    const std::string fifo = (scratch.path() / "doc.txt").string();
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A program that goes away early must fail the test, not end it.
+    std::signal(SIGPIPE, SIG_IGN);
+    feeder = std::thread(feed_fifo, fifo, std::cref(document), std::cref(program_ended));
+  }
   const auto result = run_program(VARLOSK_BINARY, {"doc.txt"}, scratch.path());
+  program_ended = true;
+  if (feeder.joinable()) {
+    feeder.join();
+  }
   return {result.status, without_locations(result.output),
           scratch.read("ODD.TXT").value_or("<none>"), scratch.read("EVEN.TXT").value_or("<none>")};
 }
 
-void expect_same(const std::string& document, const char* why) {
-  const Outcome simulated = on_the_simulation(document);
-  const Outcome hosted = on_the_host(document);
+// The exit status both gave.
+int expect_same(const std::string& document, const char* why, Source source = Source::file) {
+  const Outcome simulated = on_the_simulation(document, source);
+  const Outcome hosted = on_the_host(document, source);
   EXPECT_EQ(hosted.status, simulated.status) << why;
   EXPECT_EQ(hosted.transcript, simulated.transcript) << why;
   EXPECT_TRUE(hosted.odd == simulated.odd) << why << ": ODD.TXT differs";
   EXPECT_TRUE(hosted.even == simulated.even) << why << ": EVEN.TXT differs";
+  return hosted.status;
 }
 
 TEST(HostMatchesSimulation, PageFileBlockBoundaries) {
@@ -77,6 +135,12 @@ TEST(HostMatchesSimulation, MegabytesOfText) {
   }
   document += "last even\f\r\nlast odd\f\r\n";
   expect_same(document, "three megabytes of paged text");
+  // About 400 kB up to a page's end, with an even number of pages.
+  document.resize(document.rfind("\f\r\n", 400'000) + 3);
+  if (std::count(document.begin(), document.end(), '\f') % 2 != 0) {
+    document += "last even\f\r\n";
+  }
+  EXPECT_EQ(expect_same(document, "400 kB of paged text through a FIFO", Source::fifo), 0);
 }
 
 TEST(HostMatchesSimulation, MegabytesOfRandomBytes) {
@@ -86,6 +150,9 @@ TEST(HostMatchesSimulation, MegabytesOfRandomBytes) {
     byte = static_cast<char>(random());
   }
   expect_same(document, "random bytes");
+  document.resize(300'000);
+  expect_same(document, "random bytes through a FIFO, where Ctrl-Z is an ordinary byte",
+              Source::fifo);
 }
 
 TEST(HostFiles, APageFileOnAFullDevice) {

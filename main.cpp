@@ -9,5 +9,6 @@
 
 int main(int argc, char** argv) {
   varlosk::HostPlatform host(std::vector<std::string>(argv + 1, argv + argc));
-  return varlosk::start_program(host.dos(), host.screen(), varlosk::split_document);
+  return varlosk::start_program(host.dos(), host.screen(), varlosk::split_module_name,
+                                varlosk::split_document);
 }

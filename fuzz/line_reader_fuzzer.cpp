@@ -6,7 +6,8 @@
 
 #include "platform/sim/sim_pc.h"
 #include "require.h"
-#include "runtime/open_file.h"
+#include "runtime/closing.h"
+#include "runtime/input_file.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
 #include "support/line_model.h"
@@ -105,21 +106,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The end test reads ahead but delivers nothing, however often it is asked.
     while ((end_tests & 1U) != 0) {
       end_tests >>= 1;
-      require(InputFile::at_end(*run, 1) == (index == lines.size()),
+      require(at_end(*run, 1) == (index == lines.size()),
               "the end test is true exactly after the last line");
     }
     end_tests >>= 1;
     if (index == lines.size()) {
-      require(fuzz::raised_by([&] { (void)InputFile::read_line(*run, 1); }) ==
-                  error::input_past_end,
+      require(fuzz::raised_by([&] { (void)read_line(*run, 1); }) == error::input_past_end,
               "a read past the last line raises error 62");
-      require(InputFile::at_end(*run, 1), "the end test is true at the end");
+      require(at_end(*run, 1), "the end test is true at the end");
       break;
     }
     const std::uint16_t expected_error = fuzz::building_error(lines[index].size(), capacity);
     std::string line;
     const std::uint16_t raised = fuzz::raised_by([&] {
-      const SpaceString read = InputFile::read_line(*run, 1);
+      const SpaceString read = read_line(*run, 1);
       line.assign(read.view());
     });
     require(raised == expected_error, "line " + std::to_string(index) + " raises " +

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc.files.write_file("C:\\DOCS\\DOC.TXT", document);
   pc.dos.set_command_tail("doc.txt");
   pc.dos.redirect_output();
-  const int status = start_program(pc.dos, pc.screen, MainProcedure(split_document), fuzz::segment);
+  const int status = start_program(pc.dos, pc.screen, split_module_name,
+                                   MainProcedure(split_document), fuzz::segment);
 
   const testing::ModelRun model = testing::model_split(testing::model_lines(document, false));
   require(pc.files.read_file("C:\\DOCS\\ODD.TXT") == model.odd, "ODD.TXT holds the odd pages");

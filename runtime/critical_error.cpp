@@ -1,5 +1,6 @@
 #include "runtime/program.h"
 #include "runtime/run_error.h"
+#include "runtime/scoped_value.h"
 
 namespace varlosk {
 namespace {
@@ -10,17 +11,6 @@ constexpr std::uint8_t not_ready = 2;
 constexpr std::uint8_t unknown_media = 7;
 constexpr std::uint8_t out_of_paper = 9;
 constexpr std::uint8_t write_fault = 10;
-
-class DiskResetGuard {
-public:
-  explicit DiskResetGuard(RunState& state) : state_(state) { state_.in_disk_reset = true; }
-  ~DiskResetGuard() { state_.in_disk_reset = false; }
-  DiskResetGuard(const DiskResetGuard&) = delete;
-  DiskResetGuard& operator=(const DiskResetGuard&) = delete;
-
-private:
-  RunState& state_;
-};
 
 } // namespace
 
@@ -58,7 +48,7 @@ CriticalResponse RunContext::on_critical_error(const CriticalError& error) {
     return CriticalResponse::ignore;
   }
   if (error.code == write_protected) {
-    const DiskResetGuard guard(state);
+    const ScopedValue<bool> in_disk_reset(state.in_disk_reset, true);
     dos.disk_reset();
   }
   bool sharing_noted = false;

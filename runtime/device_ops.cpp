@@ -1,7 +1,9 @@
 #include "runtime/device_ops.h"
 
-#include "runtime/file_io.h"
-#include "runtime/run_context.h"
+#include "runtime/closing.h"
+#include "runtime/file_table.h"
+#include "runtime/input_file.h"
+#include "runtime/output_file.h"
 #include "runtime/run_error.h"
 
 namespace varlosk {
@@ -20,19 +22,13 @@ public:
     unread_char(file);
     return false;
   }
-  void close(OpenFile& file) const override {
-    if (file.mode == FileMode::output) {
-      OutputFile::close(static_cast<OutputFile&>(file));
-    } else {
-      InputFile::close(static_cast<InputFile&>(file));
-    }
-  }
+  void close(OpenFile& file) const override { close_file(file); }
   void open(OpenFile&) const override {}
   void step_back(InputFile& file) const override { unread_char(file); }
   std::optional<std::uint8_t> read_byte(InputFile& file) const override { return next_char(file); }
   void write_byte(OutputFile& file, std::uint8_t byte) const override { put_byte(file, byte); }
   std::uint8_t column(OutputFile& file) const override { return file.column(); }
-  std::uint8_t width(OutputFile& file) const override { return file.OpenFile::width; }
+  std::uint8_t width(OutputFile& file) const override { return file.line_width; }
 };
 
 // A device that refuses every operation it does not support with one error.
@@ -62,12 +58,12 @@ class KeyboardOps final : public RefusingOps {
 public:
   constexpr KeyboardOps() : RefusingOps(error::illegal_function_call) {}
 
-  void close(OpenFile& file) const override { file.run.files.remove(file); }
+  void close(OpenFile& file) const override { file.table.remove(file); }
   void open(OpenFile& file) const override {
     if (file.mode != FileMode::input) {
       raise_error(error::bad_file_mode);
     }
-    if (!file.run.screen.has_keyboard()) {
+    if (!file.table.screen().has_keyboard()) {
       raise_error(error::device_unavailable);
     }
   }
@@ -77,7 +73,7 @@ public:
       file.count = 0;
       return file.buffer[0];
     }
-    file.buffer[0] = file.run.screen.read_key();
+    file.buffer[0] = file.table.screen().read_key();
     return file.buffer[0];
   }
 };

@@ -10,6 +10,9 @@
 
 namespace varlosk {
 
+class InputFile;
+class OutputFile;
+
 class DeviceOps {
 public:
   // The end test of at_end.

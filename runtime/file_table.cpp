@@ -1,9 +1,10 @@
 #include "runtime/file_table.h"
 
 #include "runtime/device_ops.h"
-#include "runtime/file_io.h"
+#include "runtime/file_errors.h"
+#include "runtime/input_file.h"
+#include "runtime/output_file.h"
 #include "runtime/resolve_name.h"
-#include "runtime/run_context.h"
 #include "runtime/run_error.h"
 
 #include <algorithm>
@@ -21,15 +22,12 @@ bool holds_wildcard(const ResolvedName& resolved) {
 
 } // namespace
 
-OpenFile::OpenFile(RunContext& run_, FileMode mode_, std::uint16_t buffer_size_)
-    : run(run_), mode(mode_), buffer_size(buffer_size_) {}
-
 void FileTable::open_file(std::string_view name, std::int16_t number, std::int16_t record_length,
                           FileMode mode) {
   if (name.empty()) {
     raise_error(error::bad_file_name_or_number);
   }
-  const ResolvedName resolved = resolve_name(name, run_.dos);
+  const ResolvedName resolved = resolve_name(name, dos_);
   if (holds_wildcard(resolved)) {
     raise_error(error::bad_file_name);
   }
@@ -83,16 +81,9 @@ void FileTable::open_disk(std::string_view canonical_name, std::uint8_t number,
     refuse_second_name(canonical_name);
     handle = open_or_create_for_output(canonical_name);
   } else {
-    const DosAnswer opened = run_.dos.open(canonical_name, AccessCode::read);
+    const DosAnswer opened = dos_.open(canonical_name, AccessCode::read);
     if (!opened.ok()) {
-      switch (opened.error) {
-      case dos_error::path_not_found:
-        raise_error(error::path_not_found);
-      case dos_error::access_denied:
-        raise_error(access_denied_error(run_));
-      default:
-        raise_error(error::file_not_found);
-      }
+      raise_error(refused_open_error(*this, OpenStep::input, opened.error));
     }
     handle = opened.value;
   }
@@ -103,11 +94,11 @@ void FileTable::open_disk(std::string_view canonical_name, std::uint8_t number,
   file->name_text.assign(canonical_name);
   file->name_text.push_back('\0');
 
-  const DosAnswer information = run_.dos.device_information(handle);
+  const DosAnswer information = dos_.device_information(handle);
   if (information.ok() && (information.value & device_info::char_device) != 0) {
     file->char_device = true;
     const auto raw = static_cast<std::uint16_t>((information.value | device_info::raw_mode) & 0xFF);
-    if (!run_.dos.set_device_information(handle, raw).ok()) {
+    if (!dos_.set_device_information(handle, raw).ok()) {
       // The record is released; so is the handle it would have owned.
       file.reset();
       close_bare_handle(handle);
@@ -119,8 +110,6 @@ void FileTable::open_disk(std::string_view canonical_name, std::uint8_t number,
     file->truncate_pending = true;
   }
   file->more_data = true;
-  file->width = unlimited_width;
-  file->column = 0;
   file->count = 0;
   file->position = 0;
   enter(std::move(file));
@@ -134,57 +123,30 @@ void FileTable::refuse_second_name(std::string_view canonical_name) const {
       continue;
     }
     const std::string_view open_name(file->name_text.data(), file->name_text.size() - 1);
-    if (open_name == canonical_name || run_.dos.is_same_file(canonical_name, file->handle)) {
+    if (open_name == canonical_name || dos_.is_same_file(canonical_name, file->handle)) {
       raise_error(error::file_already_open);
     }
   }
 }
 
 DosHandle FileTable::open_or_create_for_output(std::string_view canonical_name) {
-  DosAnswer opened = run_.dos.open(canonical_name, AccessCode::write);
+  const DosAnswer opened = dos_.open(canonical_name, AccessCode::write);
   if (opened.ok()) {
     return opened.value;
   }
-  switch (opened.error) {
-  case dos_error::file_not_found:
-    break;
-  case dos_error::path_not_found:
-    raise_error(error::path_not_found);
-  case dos_error::access_denied:
-    raise_error(access_denied_error(run_));
-  default:
-    raise_error(error::too_many_files);
+  if (opened.error != dos_error::file_not_found) {
+    raise_error(refused_open_error(*this, OpenStep::output, opened.error));
   }
-
-  const DosAnswer created = run_.dos.create(canonical_name, 0);
+  const DosAnswer created = dos_.create(canonical_name, 0);
   if (!created.ok()) {
-    switch (created.error) {
-    case dos_error::access_denied:
-      if (run_.state.dos3_or_later() &&
-          run_.dos.extended_error() != extended_error::cannot_make_directory_entry) {
-        raise_error(error::path_file_access_error);
-      }
-      raise_error(error::too_many_files);
-    case dos_error::file_not_found:
-      raise_error(error::file_not_found);
-    default:
-      raise_error(error::too_many_files);
-    }
+    raise_error(refused_open_error(*this, OpenStep::create, created.error));
   }
   close_bare_handle(created.value);
-
-  opened = run_.dos.open(canonical_name, AccessCode::write);
-  if (opened.ok()) {
-    return opened.value;
+  const DosAnswer reopened = dos_.open(canonical_name, AccessCode::write);
+  if (!reopened.ok()) {
+    raise_error(refused_open_error(*this, OpenStep::reopen, reopened.error));
   }
-  switch (opened.error) {
-  case dos_error::access_denied:
-    raise_error(access_denied_error(run_));
-  case dos_error::file_not_found:
-    raise_error(error::file_not_found);
-  default:
-    raise_error(error::too_many_files);
-  }
+  return reopened.value;
 }
 
 std::unique_ptr<OpenFile> FileTable::allocate(FileMode mode, std::uint16_t buffer_size,
@@ -193,9 +155,9 @@ std::unique_ptr<OpenFile> FileTable::allocate(FileMode mode, std::uint16_t buffe
   std::unique_ptr<OpenFile> file;
   if (cost <= record_memory_ - record_memory_used_) {
     if (mode == FileMode::input) {
-      file.reset(new (std::nothrow) InputFile(run_, buffer_size));
+      file.reset(new (std::nothrow) InputFile(*this, buffer_size));
     } else {
-      file.reset(new (std::nothrow) OutputFile(run_, buffer_size));
+      file.reset(new (std::nothrow) OutputFile(*this, buffer_size));
     }
     if (file) {
       // Zeroed: the reader's searches read past the bytes DOS gave into bytes nothing else
@@ -217,7 +179,7 @@ std::unique_ptr<OpenFile> FileTable::allocate(FileMode mode, std::uint16_t buffe
 
 void FileTable::close_bare_handle(DosHandle handle) {
   closing_handle = handle;
-  (void)run_.dos.close(handle);
+  (void)dos_.close(handle);
   closing_handle.reset();
 }
 

@@ -3,6 +3,7 @@
 // The open files under their numbers 1 to 255, in order of opening.
 
 #include "platform/dos.h"
+#include "platform/screen.h"
 #include "runtime/open_file.h"
 #include "runtime/run_error.h"
 
@@ -16,12 +17,13 @@
 
 namespace varlosk {
 
-class RunContext;
-
 class FileTable {
 public:
-  FileTable(RunContext& run, std::size_t record_memory)
-      : run_(run), record_memory_(record_memory) {}
+  // `version` is the run's DOS version, known once start-up has asked for it.
+  FileTable(Dos& dos, Screen& screen, const DosVersion& version, std::size_t record_memory)
+      : dos_(dos), screen_(screen), version_(version), record_memory_(record_memory) {}
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
 
   // Opens `name` as file `number`; returns only when the file is open and in the table.
   void open_file(std::string_view name, std::int16_t number, std::int16_t record_length,
@@ -56,6 +58,12 @@ public:
   [[nodiscard]] auto begin() const { return files_.begin(); }
   [[nodiscard]] auto end() const { return files_.end(); }
 
+  // What the open files reach through their table: DOS, the keyboard's screen, and
+  // whether DOS tells why it refused.
+  [[nodiscard]] Dos& dos() const { return dos_; }
+  [[nodiscard]] Screen& screen() const { return screen_; }
+  [[nodiscard]] bool dos3_or_later() const { return version_.major >= 3; }
+
   // The file of the read or print operation in progress.
   OpenFile* selected = nullptr;
   // The close in progress, for finish_interrupted_close.
@@ -73,16 +81,13 @@ private:
   void close_bare_handle(DosHandle handle);
   void enter(std::unique_ptr<OpenFile> file);
 
-  RunContext& run_;
+  Dos& dos_;
+  Screen& screen_;
+  const DosVersion& version_;
   std::size_t record_memory_;
   std::size_t record_memory_used_ = 0;
   std::vector<std::unique_ptr<OpenFile>> files_;
   std::array<OpenFile*, 256> by_number_{};
 };
-
-// Closes every open file in order of opening, output files written out first.
-void close_all(RunContext& run);
-// Finishes a DOS close that a critical error cut short.
-void finish_interrupted_close(RunContext& run);
 
 } // namespace varlosk

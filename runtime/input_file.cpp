@@ -1,10 +1,13 @@
+#include "runtime/input_file.h"
+
 #include "runtime/byte_scan.h"
 #include "runtime/control_bytes.h"
 #include "runtime/device_ops.h"
-#include "runtime/file_io.h"
+#include "runtime/file_errors.h"
 #include "runtime/line_builder.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
+#include "runtime/scoped_value.h"
 
 #include <cstring>
 #include <span>
@@ -89,22 +92,11 @@ LineInBuffer find_line(const InputFile& file) {
           end == first_control ? ControlBytes::none : ControlBytes::unknown};
 }
 
-class Selection {
-public:
-  Selection(FileTable& files, OpenFile& file) : files_(files) { files_.selected = &file; }
-  ~Selection() { files_.selected = nullptr; }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-
-private:
-  FileTable& files_;
-};
-
 } // namespace
 
 void fill_buffer(InputFile& file) {
   const DosAnswer answer =
-      file.run.dos.read(file.handle, std::span(file.buffer.get(), file.buffer_size));
+      file.table.dos().read(file.handle, std::span(file.buffer.get(), file.buffer_size));
   if (!answer.ok()) {
     raise_error(refused_transfer_error(file));
   }
@@ -261,10 +253,10 @@ SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t 
 
 } // namespace
 
-SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
+SpaceString read_line(RunContext& run, std::int16_t number) {
   auto& file =
       static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::input_past_end));
-  const Selection selection(run.files, file);
+  const ScopedValue<OpenFile*> selection(run.files.selected, &file);
   if (file.device == DeviceKind::disk) {
     if (!file.char_device && file.more_data) {
       // The first byte of the line would be taken from the next block first.
@@ -289,22 +281,10 @@ SpaceString InputFile::read_line(RunContext& run, std::int16_t number) {
   return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});
 }
 
-bool InputFile::at_end(RunContext& run, std::int16_t number) {
+bool at_end(RunContext& run, std::int16_t number) {
   auto& file =
       static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::bad_file_mode));
   return device_ops(file.device).at_end(file);
-}
-
-void InputFile::close(InputFile& file) {
-  FileTable& files = file.run.files;
-  // Recorded for the whole close, so that a critical error inside it still releases it.
-  files.closing_file = &file;
-  if (!close_handle(file)) {
-    const std::uint16_t refusal = refused_transfer_error(file);
-    files.remove(file);
-    raise_error(refusal);
-  }
-  files.remove(file);
 }
 
 } // namespace varlosk

@@ -1,37 +1,64 @@
 #include "runtime/message_table.h"
 
+#include "runtime/run_error.h"
+
 #include <array>
+#include <cstddef>
 
 namespace varlosk {
 namespace {
 
-constexpr std::uint16_t numbered(std::uint16_t code) {
-  return static_cast<std::uint16_t>(message_id::numbered_error + code);
-}
+struct ErrorText {
+  std::uint16_t number;
+  std::string_view text;
+};
 
-constexpr std::array entries{
-    MessageEntry{numbered(5), "Illegal function call"},
-    MessageEntry{numbered(7), "Out of memory"},
-    MessageEntry{numbered(14), "Out of string space"},
-    MessageEntry{numbered(24), "Device timeout"},
-    MessageEntry{numbered(25), "Device fault"},
-    MessageEntry{numbered(27), "Out of paper"},
-    MessageEntry{numbered(52), "Bad file name or number"},
-    MessageEntry{numbered(53), "File not found"},
-    MessageEntry{numbered(54), "Bad file mode"},
-    MessageEntry{numbered(55), "File already open"},
-    MessageEntry{numbered(57), "Device I/O error"},
-    MessageEntry{numbered(61), "Disk full"},
-    MessageEntry{numbered(62), "Input past end of file"},
-    MessageEntry{numbered(64), "Bad file name"},
-    MessageEntry{numbered(67), "Too many files"},
-    MessageEntry{numbered(68), "Device unavailable"},
-    MessageEntry{numbered(70), "Permission denied"},
-    MessageEntry{numbered(71), "Disk not ready"},
-    MessageEntry{numbered(72), "Disk-media error"},
-    MessageEntry{numbered(75), "Path/File access error"},
-    MessageEntry{numbered(76), "Path not found"},
-    MessageEntry{message_id::unprintable_error, "Unprintable error"},
+// The numbered errors' texts, under message_id::numbered_error plus the number. The last
+// number's text stands for every number the table lacks.
+constexpr std::array error_texts{
+    ErrorText{error::illegal_function_call, "Illegal function call"},
+    ErrorText{error::out_of_memory, "Out of memory"},
+    ErrorText{error::out_of_string_space, "Out of string space"},
+    ErrorText{error::device_timeout, "Device timeout"},
+    ErrorText{error::device_fault, "Device fault"},
+    ErrorText{error::out_of_paper, "Out of paper"},
+    ErrorText{error::bad_file_name_or_number, "Bad file name or number"},
+    ErrorText{error::file_not_found, "File not found"},
+    ErrorText{error::bad_file_mode, "Bad file mode"},
+    ErrorText{error::file_already_open, "File already open"},
+    ErrorText{error::device_io_error, "Device I/O error"},
+    ErrorText{error::disk_full, "Disk full"},
+    ErrorText{error::input_past_end, "Input past end of file"},
+    ErrorText{error::bad_file_name, "Bad file name"},
+    ErrorText{error::too_many_files, "Too many files"},
+    ErrorText{error::device_unavailable, "Device unavailable"},
+    ErrorText{error::permission_denied, "Permission denied"},
+    ErrorText{error::disk_not_ready, "Disk not ready"},
+    ErrorText{error::disk_media_error, "Disk-media error"},
+    ErrorText{error::path_file_access_error, "Path/File access error"},
+    ErrorText{error::path_not_found, "Path not found"},
+    ErrorText{message_id::unprintable_error - message_id::numbered_error, "Unprintable error"},
+};
+
+// Every number from 1 to 255, so that its id stays among the numbered errors', and no
+// number twice.
+constexpr bool numbers_are_unique_and_in_range() {
+  for (std::size_t i = 0; i < error_texts.size(); ++i) {
+    if (error_texts[i].number < 1 || error_texts[i].number > 255) {
+      return false;
+    }
+    for (std::size_t j = i + 1; j < error_texts.size(); ++j) {
+      if (error_texts[i].number == error_texts[j].number) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(numbers_are_unique_and_in_range());
+
+// The texts of the report's other pieces, the key prompt and the start-up failure.
+constexpr std::array other_texts{
     MessageEntry{message_id::hit_any_key, "Hit any key to return to system"},
     MessageEntry{message_id::in, " in "},
     MessageEntry{message_id::module, "module "},
@@ -42,7 +69,16 @@ constexpr std::array entries{
 } // namespace
 
 std::optional<std::string_view> MessageTable::find(std::uint16_t id) {
-  for (const auto& entry : entries) {
+  if (id >= message_id::numbered_error && id <= message_id::unprintable_error) {
+    const auto number = static_cast<std::uint16_t>(id - message_id::numbered_error);
+    for (const ErrorText& entry : error_texts) {
+      if (entry.number == number) {
+        return entry.text;
+      }
+    }
+    return std::nullopt;
+  }
+  for (const MessageEntry& entry : other_texts) {
     if (entry.id == id) {
       return entry.text;
     }

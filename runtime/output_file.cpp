@@ -1,10 +1,15 @@
+#include "runtime/output_file.h"
+
 #include "runtime/byte_copy.h"
 #include "runtime/byte_scan.h"
+#include "runtime/closing.h"
 #include "runtime/control_bytes.h"
 #include "runtime/device_ops.h"
-#include "runtime/file_io.h"
+#include "runtime/file_errors.h"
+#include "runtime/file_table.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
+#include "runtime/scoped_value.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,44 +43,21 @@ std::uint8_t column_after(std::uint8_t column, const std::uint8_t* bytes, std::s
 // Counts the buffer's bytes that the column does not count yet.
 void count_column(OutputFile& file) {
   const std::uint16_t from = file.uncounted_from;
-  file.OpenFile::column =
-      column_after(file.OpenFile::column, file.buffer.get() + from, file.position - from);
+  file.counted_column =
+      column_after(file.counted_column, file.buffer.get() + from, file.position - from);
   file.uncounted_from = file.position;
 }
 
 } // namespace
 
-std::uint16_t access_denied_error(RunContext& run) {
-  if (run.state.dos3_or_later()) {
-    const std::uint16_t extended = run.dos.extended_error();
-    if (extended == extended_error::sharing_violation ||
-        extended == extended_error::lock_violation) {
-      return error::permission_denied;
-    }
-  }
-  return error::path_file_access_error;
-}
-
-std::uint16_t refused_transfer_error(const OpenFile& file) {
-  return file.char_device ? error::device_io_error : access_denied_error(file.run);
-}
-
-bool close_handle(OpenFile& file) {
-  FileTable& files = file.run.files;
-  files.closing_file = &file;
-  const bool closed = file.run.dos.close(file.handle).ok();
-  files.closing_file = nullptr;
-  return closed;
-}
-
 void write_block(OutputFile& file, std::uint16_t count, Closing closing) {
-  RunContext& run = file.run;
-  const DosAnswer answer = run.dos.write(file.handle, std::span(file.buffer.get(), count));
+  FileTable& files = file.table;
+  const DosAnswer answer = files.dos().write(file.handle, std::span(file.buffer.get(), count));
   if (!answer.ok()) {
     const std::uint16_t refusal = refused_transfer_error(file);
     if (closing == Closing::yes) {
       (void)close_handle(file);
-      run.files.remove(file);
+      files.remove(file);
     }
     raise_error(refusal);
   }
@@ -83,7 +65,7 @@ void write_block(OutputFile& file, std::uint16_t count, Closing closing) {
     // What DOS took stays in the file; the rest of the buffer is lost with the record.
     const bool char_device = file.char_device;
     (void)close_handle(file);
-    run.files.remove(file);
+    files.remove(file);
     raise_error(char_device ? error::device_io_error : error::disk_full);
   }
 }
@@ -115,14 +97,14 @@ void put_byte(OutputFile& file, std::uint8_t byte) {
 std::uint8_t OutputFile::column() {
   if (device == DeviceKind::disk) {
     count_column(*this);
-    return OpenFile::column;
+    return counted_column;
   }
   return device_ops(device).column(*this);
 }
 
 std::uint8_t OutputFile::width() {
   if (device == DeviceKind::disk) {
-    return OpenFile::width;
+    return line_width;
   }
   return device_ops(device).width(*this);
 }
@@ -199,7 +181,7 @@ void OutputFile::line_end() {
     line_end_in_pieces(*this);
   }
   // The CR starts the column again and the LF does not count.
-  OpenFile::column = 0;
+  counted_column = 0;
   uncounted_from = position;
 }
 
@@ -211,9 +193,8 @@ template <TextBytes readable>
 void write_page_line(RunContext& run, std::int16_t number, std::string_view text) {
   auto& file =
       static_cast<OutputFile&>(run.files.find_for(number, FileMode::output, error::bad_file_mode));
-  run.files.selected = &file;
-  if (file.device == DeviceKind::disk && !file.char_device &&
-      file.OpenFile::width == unlimited_width) {
+  const ScopedValue<OpenFile*> selection(run.files.selected, &file);
+  if (file.device == DeviceKind::disk && !file.char_device && file.line_width == unlimited_width) {
     // What the print logic does for a target without a width: the item, then the line
     // end.
     const std::size_t count = text.size();
@@ -233,61 +214,16 @@ void write_page_line(RunContext& run, std::int16_t number, std::string_view text
       flush(file);
     }
   }
-  run.files.selected = nullptr;
 }
 
 } // namespace
 
-void OutputFile::write_line(RunContext& run, std::int16_t number, std::string_view text) {
+void write_line(RunContext& run, std::int16_t number, std::string_view text) {
   write_page_line<TextBytes::exact>(run, number, text);
 }
 
-void OutputFile::write_line(RunContext& run, std::int16_t number, const SpaceString& text) {
+void write_line(RunContext& run, std::int16_t number, const SpaceString& text) {
   write_page_line<TextBytes::in_units>(run, number, text.view());
-}
-
-void OutputFile::close(OutputFile& file) {
-  FileTable& files = file.run.files;
-  // Recorded for the whole close, so that a critical error inside it still releases it.
-  files.closing_file = &file;
-  if (!file.char_device) {
-    flush(file, Closing::yes);
-  }
-  if (!close_handle(file)) {
-    const std::uint16_t refusal = refused_transfer_error(file);
-    files.remove(file);
-    raise_error(refusal);
-  }
-  files.remove(file);
-}
-
-void close_all(RunContext& run) {
-  FileTable& files = run.files;
-  while (!files.empty()) {
-    OpenFile& file = files.first();
-    device_ops(file.device).close(file);
-  }
-  files.selected = nullptr;
-}
-
-void finish_interrupted_close(RunContext& run) {
-  FileTable& files = run.files;
-  // Taken before closing, so that a failure of this close cannot bring it back here.
-  const auto handle = std::exchange(files.closing_handle, std::nullopt);
-  OpenFile* file = std::exchange(files.closing_file, nullptr);
-  if (handle) {
-    (void)run.dos.close(*handle);
-  } else if (file != nullptr) {
-    // Released before its handle is closed again: when that close fails too (a disk gone
-    // for good), it raises from inside the close, and the finishing must not meet the file
-    // again, or it would close and report it without end.
-    const bool disk = file->device == DeviceKind::disk;
-    const DosHandle handle_of_file = file->handle;
-    files.remove(*file);
-    if (disk) {
-      (void)run.dos.close(handle_of_file);
-    }
-  }
 }
 
 } // namespace varlosk

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <source_location>
+#include <string_view>
 
 namespace varlosk {
 
@@ -19,21 +20,25 @@ using MainProcedure = std::function<void(RunContext& run)>;
 inline constexpr int startup_failure_status = 1;
 
 // Starts the run and enters `main`; returns the exit status once the run has finished.
-// `code_segment` is the segment that reports give as the location of `main`'s code.
-int start_program(Dos& dos, Screen& screen, const MainProcedure& main, std::uint16_t code_segment,
-                  RunSettings settings = {});
+// Reports name `main` by `module_name` (8 bytes, a shorter name padded with blanks) and
+// give `code_segment` as the segment of its code.
+int start_program(Dos& dos, Screen& screen, std::string_view module_name, const MainProcedure& main,
+                  std::uint16_t code_segment, RunSettings settings = {});
 // The same for a main procedure whose code segment is where the host loaded it.
-int start_program(Dos& dos, Screen& screen, void (*main)(RunContext& run),
-                  RunSettings settings = {});
+int start_program(Dos& dos, Screen& screen, std::string_view module_name,
+                  void (*main)(RunContext& run), RunSettings settings = {});
 
-// The normal end, as the main procedure's last step.
-[[noreturn]] void end_program(RunContext& run);
+// The normal end, as the main procedure's last step: the main procedure returns from it to
+// start-up, which finishes the run.
+void end_program(RunContext& run);
 
 // The closing key prompt.
 void key_wait(RunContext& run);
 
 // Writes the report of `error` to standard output through DOS.
 void write_report(RunContext& run, RunError error);
+// Writes the report of the start-up failure, "Requires DOS 2.10 or later", the same way.
+void write_startup_failure(RunContext& run);
 
 // The report's offset for a call site of the main procedure: fixed for each site and
 // different between sites.

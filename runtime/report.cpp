@@ -1,6 +1,5 @@
 #include "runtime/message_table.h"
 #include "runtime/program.h"
-#include "runtime/run_error.h"
 
 #include <string_view>
 
@@ -37,14 +36,7 @@ void write_line_break(RunContext& run, bool console_started) {
 
 void write_report(RunContext& run, RunError error) {
   Dos& dos = run.dos;
-  // The start-up failure comes before the console is started, and leaves it alone.
-  const bool numbered = error.code != error::startup_failure;
-  write_line_break(run, numbered);
-  if (!numbered) {
-    write_text(dos, text_of(error.code));
-    write_line_break(run, false);
-    return;
-  }
+  write_line_break(run, true);
   write_text(dos, text_of(static_cast<std::uint16_t>(message_id::numbered_error + error.code)));
   write_text(dos, text_of(message_id::in));
   write_text(dos, text_of(message_id::module));
@@ -54,6 +46,13 @@ void write_report(RunContext& run, RunError error) {
   dos.direct_console_output(':');
   write_hex(dos, run.state.location_offset);
   write_line_break(run, true);
+}
+
+// It comes before the console is started, and leaves it alone.
+void write_startup_failure(RunContext& run) {
+  write_line_break(run, false);
+  write_text(run.dos, text_of(message_id::requires_dos));
+  write_line_break(run, false);
 }
 
 void key_wait(RunContext& run) {

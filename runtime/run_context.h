@@ -26,7 +26,8 @@ struct RunSettings {
 struct RunState {
   std::uint16_t current_error = 0;
   bool input_redirected = false;
-  std::string_view module_name = "VARLOSK ";
+  // The main procedure's module as reports name it, from the program that start-up runs.
+  std::string_view module_name;
   DosVersion dos_version;
   bool saved_ctrl_c_checking = true;
   // The report's location: the main procedure's code segment and the offset of its call
@@ -44,16 +45,17 @@ class RunContext final : public CriticalErrorHandler {
 public:
   RunContext(Dos& dos_, Screen& screen_, RunSettings settings = {})
       : dos(dos_), screen(screen_), strings(settings.string_space), console(dos_, screen_),
-        files(*this, settings.record_memory) {}
+        files(dos_, screen_, state.dos_version, settings.record_memory) {}
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
 
   Dos& dos;
   Screen& screen;
+  // Declared before the file table, which reads its DOS version.
+  RunState state;
   StringSpace strings;
   Console console;
   FileTable files;
-  RunState state;
 
   CriticalResponse on_critical_error(const CriticalError& error) override;
 };

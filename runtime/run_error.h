@@ -10,7 +10,7 @@ struct RunError {
   std::uint16_t code = 0;
 };
 
-// The numbered errors the services raise.
+// The numbered errors the services raise; their texts are the message table's.
 namespace error {
 inline constexpr std::uint16_t illegal_function_call = 5;
 inline constexpr std::uint16_t out_of_memory = 7;
@@ -33,8 +33,6 @@ inline constexpr std::uint16_t disk_not_ready = 71;
 inline constexpr std::uint16_t disk_media_error = 72;
 inline constexpr std::uint16_t path_file_access_error = 75;
 inline constexpr std::uint16_t path_not_found = 76;
-// Not a numbered error: the start-up failure, reported by its text alone.
-inline constexpr std::uint16_t startup_failure = 0x9800;
 } // namespace error
 
 [[noreturn]] inline void raise_error(std::uint16_t code) {

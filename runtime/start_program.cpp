@@ -1,4 +1,6 @@
 #include "runtime/program.h"
+
+#include "runtime/closing.h"
 #include "runtime/run_error.h"
 
 #include <cstdint>
@@ -6,14 +8,6 @@
 
 namespace varlosk {
 namespace {
-
-// Thrown by end_program; start_program finishes the run when it arrives.
-struct ProgramEnd {};
-
-void register_file_hooks(RunContext& run) {
-  run.state.shutdown_hook = [&run] { close_all(run); };
-  run.state.interrupted_close_hook = [&run] { finish_interrupted_close(run); };
-}
 
 // Closes the files, prompts after an error on the console, and puts back what start-up
 // took over. A RunError raised here is reported and finishing starts again.
@@ -29,13 +23,6 @@ void finish_run(RunContext& run) {
   run.dos.put_back_vectors();
 }
 
-int exit_status(const RunState& state) {
-  if (state.current_error == error::startup_failure) {
-    return startup_failure_status;
-  }
-  return state.current_error;
-}
-
 // Runs the main procedure and every end that follows it.
 int run_to_the_end(RunContext& run, const MainProcedure& main) {
   std::optional<RunError> pending;
@@ -43,7 +30,6 @@ int run_to_the_end(RunContext& run, const MainProcedure& main) {
     main(run);
   } catch (const RunError& raised) {
     pending = raised;
-  } catch (const ProgramEnd&) {
   }
   for (;;) {
     if (pending) {
@@ -52,7 +38,7 @@ int run_to_the_end(RunContext& run, const MainProcedure& main) {
     }
     try {
       finish_run(run);
-      return exit_status(run.state);
+      return run.state.current_error;
     } catch (const RunError& raised) {
       pending = raised;
     }
@@ -60,8 +46,7 @@ int run_to_the_end(RunContext& run, const MainProcedure& main) {
 }
 
 int fail_start_up(RunContext& run) {
-  run.state.current_error = error::startup_failure;
-  write_report(run, RunError{error::startup_failure});
+  write_startup_failure(run);
   if (run.state.shutdown_hook) {
     run.state.shutdown_hook();
   }
@@ -72,14 +57,16 @@ int fail_start_up(RunContext& run) {
 
 // The segment of the main procedure's code is where the host loaded it, so the same for
 // every report of one run and different between runs where addresses are randomised.
-int start_program(Dos& dos, Screen& screen, void (*main)(RunContext& run), RunSettings settings) {
+int start_program(Dos& dos, Screen& screen, std::string_view module_name,
+                  void (*main)(RunContext& run), RunSettings settings) {
   const auto segment = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(main) >> 4);
-  return start_program(dos, screen, MainProcedure(main), segment, settings);
+  return start_program(dos, screen, module_name, MainProcedure(main), segment, settings);
 }
 
-int start_program(Dos& dos, Screen& screen, const MainProcedure& main, std::uint16_t code_segment,
-                  RunSettings settings) {
+int start_program(Dos& dos, Screen& screen, std::string_view module_name, const MainProcedure& main,
+                  std::uint16_t code_segment, RunSettings settings) {
   RunContext run(dos, screen, settings);
+  run.state.module_name = module_name;
   run.state.location_segment = code_segment;
   run.state.dos_version = dos.version();
   const DosVersion version = run.state.dos_version;
@@ -101,7 +88,6 @@ int start_program(Dos& dos, Screen& screen, const MainProcedure& main, std::uint
 
 void end_program(RunContext& run) {
   run.state.current_error = 0;
-  throw ProgramEnd{};
 }
 
 } // namespace varlosk

@@ -4,7 +4,9 @@
 // its call site, so that a report raised anywhere beneath it (a nested service, the
 // critical-error handler, the closing after it) names the main procedure's call.
 
-#include "runtime/open_file.h"
+#include "runtime/closing.h"
+#include "runtime/input_file.h"
+#include "runtime/output_file.h"
 #include "runtime/program.h"
 #include "runtime/run_context.h"
 #include "runtime/string_space.h"
@@ -29,13 +31,13 @@ public:
   }
   void print_item(std::string_view item) { run_.console.print_item(item); }
   void print_line(std::string_view item) { run_.console.print_line(item); }
-  SpaceString read_line(std::int16_t number) { return InputFile::read_line(run_, number); }
-  bool at_end(std::int16_t number) { return InputFile::at_end(run_, number); }
+  SpaceString read_line(std::int16_t number) { return varlosk::read_line(run_, number); }
+  bool at_end(std::int16_t number) { return varlosk::at_end(run_, number); }
   void write_line(std::int16_t number, const SpaceString& text) {
-    OutputFile::write_line(run_, number, text);
+    varlosk::write_line(run_, number, text);
   }
   void close_all() { varlosk::close_all(run_); }
-  [[noreturn]] void end_program() { varlosk::end_program(run_); }
+  void end_program() { varlosk::end_program(run_); }
 
 private:
   RunContext& run_;

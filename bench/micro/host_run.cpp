@@ -1,4 +1,5 @@
 #include "host_run.h"
+#include "runtime/closing.h"
 
 #include <cerrno>
 #include <cstdlib>

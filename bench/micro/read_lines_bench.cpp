@@ -3,7 +3,8 @@
 // behind the 512-byte DOS reads.
 
 #include "host_run.h"
-#include "runtime/open_file.h"
+#include "runtime/closing.h"
+#include "runtime/input_file.h"
 #include "runtime/string_space.h"
 
 #include <benchmark/benchmark.h>
@@ -21,8 +22,8 @@ void read_every_line(benchmark::State& state, const std::string& text) {
   std::int64_t lines = 0;
   for (auto _ : state) {
     run.files.open_file("DOC.TXT", document, -1, FileMode::input);
-    while (!InputFile::at_end(run, document)) {
-      const SpaceString line = InputFile::read_line(run, document);
+    while (!at_end(run, document)) {
+      const SpaceString line = read_line(run, document);
       benchmark::DoNotOptimize(line.view().data());
       ++lines;
     }

@@ -3,7 +3,9 @@
 // writes.
 
 #include "host_run.h"
+#include "runtime/closing.h"
 #include "runtime/open_file.h"
+#include "runtime/output_file.h"
 #include "runtime/string_space.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +34,7 @@ void write_lines(benchmark::State& state, const std::vector<std::string>& lines)
     run.files.open_file("PAGE.TXT", page_file, -1, FileMode::output);
     for (std::size_t i = 0; i < lines_per_file; ++i) {
       const SpaceString& line = strings[i % strings.size()];
-      OutputFile::write_line(run, page_file, line);
+      write_line(run, page_file, line);
       bytes += static_cast<std::int64_t>(line.size() + 2);
     }
     close_all(run);

@@ -50,7 +50,7 @@ Outcome on_the_simulation(const std::string& document, Source source) {
   pc.dos.set_command_tail("doc.txt");
   pc.dos.redirect_output();
   pc.dos.redirect_input();
-  const int status = start_program(pc.dos, pc.screen, split_document);
+  const int status = start_program(pc.dos, pc.screen, split_module_name, split_document);
   return {status, without_locations(pc.dos.redirected_output()),
           pc.files.read_file("C:\\DOCS\\ODD.TXT").value_or("<none>"),
           pc.files.read_file("C:\\DOCS\\EVEN.TXT").value_or("<none>")};

@@ -144,7 +144,7 @@ SimulatedRun simulate(const SimulatedSetUp& set_up) {
     pc.dos.redirect_output();
   }
   SimulatedRun run;
-  run.status = start_program(pc.dos, pc.screen, split_document, set_up.segment);
+  run.status = start_program(pc.dos, pc.screen, split_module_name, split_document, set_up.segment);
   run.bells = pc.screen.bells();
   run.output = pc.dos.redirected_output();
   for (const char byte : set_up.after_run) {

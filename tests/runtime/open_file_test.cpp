@@ -1,4 +1,5 @@
 #include "runtime/open_file.h"
+#include "runtime/output_file.h"
 #include "runtime/resolve_name.h"
 #include "support/sim_context.h"
 
@@ -249,11 +250,11 @@ TEST(OpenFile, CreateClosesTheNewHandleAndOpensAgain) {
   }
   EXPECT_EQ(functions, (std::vector{DosFunction::open, DosFunction::create, DosFunction::close,
                                     DosFunction::open}));
-  const OpenFile& file = *context.run->files.find(2);
+  const auto& file = static_cast<const OutputFile&>(*context.run->files.find(2));
   EXPECT_TRUE(file.truncate_pending);
   EXPECT_EQ(file.name_text, std::string("C:\\DOCS\\ODD.TXT") + '\0');
   EXPECT_EQ(file.buffer_size, 512);
-  EXPECT_EQ(file.width, 255);
+  EXPECT_EQ(file.line_width, 255);
   EXPECT_TRUE(file.more_data);
 }
 

@@ -1,4 +1,4 @@
-#include "runtime/open_file.h"
+#include "runtime/input_file.h"
 #include "support/sim_context.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,12 @@ using testing::SimContext;
 // Reads file 1 to its end the way the main procedure does: at_end, then read_line.
 std::vector<std::string> read_all(RunContext& run) {
   std::vector<std::string> lines;
-  while (!InputFile::at_end(run, 1)) {
-    lines.emplace_back(InputFile::read_line(run, 1).view());
+  while (!at_end(run, 1)) {
+    lines.emplace_back(read_line(run, 1).view());
   }
-  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 1); }), 62)
+  EXPECT_EQ(raised_by([&] { (void)read_line(run, 1); }), 62)
       << "at_end is true exactly when read_line would fail";
-  EXPECT_TRUE(InputFile::at_end(run, 1)) << "the end is for good";
+  EXPECT_TRUE(at_end(run, 1)) << "the end is for good";
   return lines;
 }
 
@@ -83,7 +83,7 @@ TEST(ReadLine, DiskFilesAreReadInBlocksOf512) {
   SimContext context;
   context.pc.files.write_file("C:\\DOCS\\DOC.TXT", std::string(1300, 'A'));
   context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
-  EXPECT_EQ(InputFile::read_line(*context.run, 1).size(), 1300U);
+  EXPECT_EQ(read_line(*context.run, 1).size(), 1300U);
   std::vector<std::size_t> asked;
   for (const auto& read : context.pc.dos.calls_of(DosFunction::read)) {
     asked.push_back(read.count);
@@ -96,9 +96,9 @@ TEST(ReadLine, AtEndAsksDosOnlyWhenTheBufferIsUsedUp) {
   SimContext context;
   context.pc.files.write_file("C:\\DOCS\\DOC.TXT", "AB\r\nCD\r\n");
   context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
-  EXPECT_FALSE(InputFile::at_end(*context.run, 1));
-  EXPECT_FALSE(InputFile::at_end(*context.run, 1));
-  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "AB");
+  EXPECT_FALSE(at_end(*context.run, 1));
+  EXPECT_FALSE(at_end(*context.run, 1));
+  EXPECT_EQ(read_line(*context.run, 1).view(), "AB");
   EXPECT_EQ(context.pc.dos.calls_of(DosFunction::read).size(), 1U);
 }
 
@@ -119,9 +119,9 @@ TEST(ReadLine, CharacterDeviceLooksAheadAfterCr) {
   SimContext context;
   context.pc.files.add_char_device("AUX", "A\rB");
   context.run->files.open_file("AUX", 1, -1, FileMode::input);
-  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "A");
+  EXPECT_EQ(read_line(*context.run, 1).view(), "A");
   EXPECT_EQ(context.pc.dos.calls_of(DosFunction::read).size(), 3U) << "A, CR, and the B ahead";
-  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "B");
+  EXPECT_EQ(read_line(*context.run, 1).view(), "B");
 }
 
 TEST(ReadLine, KeyboardWithoutLookAheadAndWithoutEnd) {
@@ -129,9 +129,9 @@ TEST(ReadLine, KeyboardWithoutLookAheadAndWithoutEnd) {
   context.pc.screen.fill('~');
   context.pc.screen.push_keys("ab\b\rcd\r");
   context.run->files.open_file("KYBD:", 1, -1, FileMode::input);
-  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "ab\b") << "no line editing";
-  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "cd") << "nothing waits after a CR";
-  EXPECT_EQ(raised_by([&] { (void)InputFile::at_end(*context.run, 1); }), 5);
+  EXPECT_EQ(read_line(*context.run, 1).view(), "ab\b") << "no line editing";
+  EXPECT_EQ(read_line(*context.run, 1).view(), "cd") << "nothing waits after a CR";
+  EXPECT_EQ(raised_by([&] { (void)at_end(*context.run, 1); }), 5);
   EXPECT_EQ(context.pc.screen.row_text(0), std::string(80, '~')) << "no echo";
 }
 
@@ -142,8 +142,7 @@ TEST(ReadLine, LongestStringIs32767) {
     context.pc.files.write_file("C:\\DOCS\\DOC.TXT", std::string(length, 'L') + "\r\nnext\r\n");
     context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
     std::size_t got = 0;
-    EXPECT_EQ(raised_by([&] { got = InputFile::read_line(*context.run, 1).size(); }), error)
-        << length;
+    EXPECT_EQ(raised_by([&] { got = read_line(*context.run, 1).size(); }), error) << length;
     EXPECT_EQ(got, error == 0 ? length : 0U);
     EXPECT_EQ(context.run->strings.used(), 0U) << "nothing is left charged";
   }
@@ -228,9 +227,9 @@ TEST(ReadLine, ALineTheStringSpaceCannotHoldIsConsumed) {
   SimContext context({.string_space = 5});
   context.pc.files.write_file("C:\\DOCS\\DOC.TXT", "ABCDEFG\r\nB\r\n");
   context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
-  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(*context.run, 1); }), 14);
+  EXPECT_EQ(raised_by([&] { (void)read_line(*context.run, 1); }), 14);
   EXPECT_EQ(context.run->strings.used(), 0U);
-  EXPECT_EQ(InputFile::read_line(*context.run, 1).view(), "B") << "the bytes read are lost";
+  EXPECT_EQ(read_line(*context.run, 1).view(), "B") << "the bytes read are lost";
 }
 
 TEST(ReadLine, StringSpaceHoldsALineAboutTwiceOver) {
@@ -238,7 +237,7 @@ TEST(ReadLine, StringSpaceHoldsALineAboutTwiceOver) {
     SimContext context({.string_space = space});
     context.pc.files.write_file("C:\\DOCS\\DOC.TXT", std::string(length, 'L') + "\r\n");
     context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
-    const std::uint16_t error = raised_by([&] { (void)InputFile::read_line(*context.run, 1); });
+    const std::uint16_t error = raised_by([&] { (void)read_line(*context.run, 1); });
     EXPECT_EQ(context.run->files.size(), 1U) << "the file stays open";
     return error;
   };
@@ -257,12 +256,12 @@ TEST(ReadLine, Refusals) {
   context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
   context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
   RunContext& run = *context.run;
-  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 3); }), 52);
-  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 0); }), 52);
-  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 256); }), 52);
-  EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(run, 2); }), 62);
-  EXPECT_EQ(raised_by([&] { (void)InputFile::at_end(run, 3); }), 52);
-  EXPECT_EQ(raised_by([&] { (void)InputFile::at_end(run, 2); }), 54);
+  EXPECT_EQ(raised_by([&] { (void)read_line(run, 3); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)read_line(run, 0); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)read_line(run, 256); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)read_line(run, 2); }), 62);
+  EXPECT_EQ(raised_by([&] { (void)at_end(run, 3); }), 52);
+  EXPECT_EQ(raised_by([&] { (void)at_end(run, 2); }), 54);
   EXPECT_EQ(run.files.selected, nullptr);
 }
 
@@ -284,7 +283,7 @@ TEST(ReadLine, DosReadFailures) {
     context.pc.files.add_char_device("AUX", "AB\r\n");
     context.run->files.open_file(c.char_device ? "AUX" : "DOC.TXT", 1, -1, FileMode::input);
     context.pc.dos.add_fault({.function = DosFunction::read, .error = 5, .extended = c.extended});
-    EXPECT_EQ(raised_by([&] { (void)InputFile::read_line(*context.run, 1); }), c.error);
+    EXPECT_EQ(raised_by([&] { (void)read_line(*context.run, 1); }), c.error);
     EXPECT_EQ(context.run->files.size(), 1U);
   }
 }

@@ -1,5 +1,7 @@
+#include "runtime/closing.h"
 #include "runtime/message_table.h"
 #include "runtime/open_file.h"
+#include "runtime/output_file.h"
 #include "runtime/program.h"
 #include "runtime/run_error.h"
 #include "support/sim_run.h"
@@ -26,7 +28,7 @@ TEST(Report, NumberedErrorByteForByte) {
   SimRun run;
   run.pc.dos.redirect_output();
   EXPECT_EQ(run.run(raising(error::file_not_found)), 53);
-  EXPECT_EQ(run.output(), "\r\nFile not found in module VARLOSK  at address 1A2B:0042\r\n");
+  EXPECT_EQ(run.output(), "\r\nFile not found in module RUNTEST  at address 1A2B:0042\r\n");
 }
 
 TEST(Report, EveryMessageText) {
@@ -53,8 +55,8 @@ TEST(Report, EveryMessageText) {
 TEST(Report, LocationKeepsLeadingZerosInUpperCaseHex) {
   SimRun run;
   run.pc.dos.redirect_output();
-  run.status = start_program(run.pc.dos, run.pc.screen, raising(62, 0x00F0), 0x0B0A);
-  EXPECT_EQ(run.output(), "\r\nInput past end of file in module VARLOSK  at address 0B0A:00F0\r\n");
+  run.status = start_program(run.pc.dos, run.pc.screen, "RUNTEST ", raising(62, 0x00F0), 0x0B0A);
+  EXPECT_EQ(run.output(), "\r\nInput past end of file in module RUNTEST  at address 0B0A:00F0\r\n");
 }
 
 TEST(StartUp, DosTwoBelowTenIsTheStartUpFailureAlone) {
@@ -188,7 +190,7 @@ TEST(KeyPrompt, AfterTheKeyTheCursorStandsRightBelowThePrompt) {
 MainProcedure writing_then_raising(std::uint16_t code) {
   return [=](RunContext& run) {
     run.files.open_file("ODD.TXT", 2, -1, FileMode::output);
-    OutputFile::write_line(run, 2, "kept");
+    write_line(run, 2, "kept");
     run.state.location_offset = 0x0077;
     raise_error(code);
   };
@@ -322,7 +324,7 @@ TEST(CriticalError, InterruptedCloseIsFinishedBeforeTheRaise) {
                         .critical = {2, 12, FailedDevice::disk, 0}});
   EXPECT_EQ(run.run([](RunContext& context) {
     context.files.open_file("ODD.TXT", 2, -1, FileMode::output);
-    OutputFile::write_line(context, 2, "line");
+    write_line(context, 2, "line");
     close_all(context);
     ADD_FAILURE() << "close_all returned";
   }),

@@ -1,4 +1,6 @@
+#include "runtime/closing.h"
 #include "runtime/open_file.h"
+#include "runtime/output_file.h"
 #include "support/sim_context.h"
 #include "support/sim_run.h"
 
@@ -47,7 +49,7 @@ TEST(WriteLine, PageFileFormat) {
     SimContext context;
     context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
     for (const auto& text : c.texts) {
-      OutputFile::write_line(*context.run, 2, text);
+      write_line(*context.run, 2, text);
     }
     close_all(*context.run);
     EXPECT_EQ(context.pc.files.read_file(odd_path), c.bytes) << c.why;
@@ -100,7 +102,7 @@ TEST(WriteLine, AnExistingFileHoldsExactlyWhatThisRunWrote) {
   context.pc.files.write_file(odd_path, std::string(5000, 'o'));
   context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
   for (const char* text : {"one", "two", "three"}) {
-    OutputFile::write_line(*context.run, 2, text);
+    write_line(*context.run, 2, text);
   }
   close_all(*context.run);
   EXPECT_EQ(context.pc.files.read_file(odd_path), "one\r\ntwo\r\nthree\r\n");
@@ -128,12 +130,12 @@ TEST(WriteLine, FullBlocksGoToDosWhenTheNextByteArrives) {
   SimContext context;
   context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
   const DosHandle handle = context.run->files.find(2)->handle;
-  OutputFile::write_line(*context.run, 2, std::string(510, 'a')); // 512 bytes with CR LF
+  write_line(*context.run, 2, std::string(510, 'a')); // 512 bytes with CR LF
   EXPECT_TRUE(write_sizes(context.pc.dos, handle).empty());
-  OutputFile::write_line(*context.run, 2, "b");
+  write_line(*context.run, 2, "b");
   EXPECT_EQ(write_sizes(context.pc.dos, handle), (std::vector<std::size_t>{0, 512}))
       << "the 513th byte: first the cut, then one full block";
-  OutputFile::write_line(*context.run, 2, std::string(600, 'c'));
+  write_line(*context.run, 2, std::string(600, 'c'));
   EXPECT_EQ(write_sizes(context.pc.dos, handle), (std::vector<std::size_t>{0, 512, 512}));
   close_all(*context.run);
   EXPECT_EQ(write_sizes(context.pc.dos, handle), (std::vector<std::size_t>{0, 512, 512, 93}));
@@ -145,9 +147,9 @@ TEST(WriteLine, CharacterDeviceGetsEachLineAtOnceWithoutCtrlZ) {
   context.pc.files.add_char_device("PRN");
   context.run->files.open_file("PRN", 2, -1, FileMode::output);
   EXPECT_FALSE(context.run->files.find(2)->truncate_pending);
-  OutputFile::write_line(*context.run, 2,
-                         "A\x1a"
-                         "B");
+  write_line(*context.run, 2,
+             "A\x1a"
+             "B");
   EXPECT_EQ(context.pc.files.device_output("PRN"), "AB\r\n");
   for (const auto& write : context.pc.dos.calls_of(DosFunction::write)) {
     EXPECT_EQ(write.count, 1U);
@@ -159,10 +161,10 @@ TEST(WriteLine, Refusals) {
   SimContext context;
   context.pc.files.write_file("C:\\DOCS\\DOC.TXT", "x");
   context.run->files.open_file("DOC.TXT", 1, -1, FileMode::input);
-  EXPECT_EQ(raised_by([&] { OutputFile::write_line(*context.run, 2, "x"); }), 52);
-  EXPECT_EQ(raised_by([&] { OutputFile::write_line(*context.run, 0, "x"); }), 52);
-  EXPECT_EQ(raised_by([&] { OutputFile::write_line(*context.run, 300, "x"); }), 52);
-  EXPECT_EQ(raised_by([&] { OutputFile::write_line(*context.run, 1, "x"); }), 54);
+  EXPECT_EQ(raised_by([&] { write_line(*context.run, 2, "x"); }), 52);
+  EXPECT_EQ(raised_by([&] { write_line(*context.run, 0, "x"); }), 52);
+  EXPECT_EQ(raised_by([&] { write_line(*context.run, 300, "x"); }), 52);
+  EXPECT_EQ(raised_by([&] { write_line(*context.run, 1, "x"); }), 54);
 }
 
 struct WriteFaultCase {
@@ -202,7 +204,7 @@ TEST(WriteLine, DosWriteAndCloseFailures) {
     context.run->files.open_file(c.char_device ? "PRN" : "ODD.TXT", 2, -1, FileMode::output);
     const std::uint16_t error = raised_by([&] {
       for (int i = 0; i < 20; ++i) {
-        OutputFile::write_line(*context.run, 2, std::string(98, 'x'));
+        write_line(*context.run, 2, std::string(98, 'x'));
       }
     });
     EXPECT_EQ(error, c.error) << c.why;
@@ -223,7 +225,7 @@ TEST(WriteLine, AShortWriteKeepsWhatDosTook) {
   context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
   EXPECT_EQ(raised_by([&] {
               for (int i = 0; i < 20; ++i) {
-                OutputFile::write_line(*context.run, 2, std::string(98, 'x'));
+                write_line(*context.run, 2, std::string(98, 'x'));
               }
             }),
             61);
@@ -239,11 +241,23 @@ TEST(WriteLine, ARefusedCloseReleasesTheFile) {
   close_all(*context.run);
 }
 
+// The critical-error handler finishes the close through the hook that start-up fills.
+TEST(WriteLine, ACriticalErrorInTheCloseReleasesTheFile) {
+  SimContext context;
+  context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
+  context.pc.dos.add_fault({.function = DosFunction::close,
+                            .kind = Fault::Kind::critical,
+                            .critical = {2, 12, FailedDevice::disk, 0}});
+  EXPECT_EQ(raised_by([&] { close_all(*context.run); }), 57);
+  EXPECT_TRUE(context.run->files.empty());
+  EXPECT_EQ(context.pc.dos.open_handles(), 0U);
+}
+
 TEST(WriteLine, AWriteErrorWhileClosingReleasesTheFile) {
   SimContext context;
   context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
   context.run->files.open_file("EVEN.TXT", 3, -1, FileMode::output);
-  OutputFile::write_line(*context.run, 2, "x");
+  write_line(*context.run, 2, "x");
   context.pc.dos.add_fault({.function = DosFunction::write, .nth = 2, .error = 5});
   EXPECT_EQ(raised_by([&] { close_all(*context.run); }), 75);
   EXPECT_EQ(context.run->files.size(), 1U) << "the files after it stay open";
@@ -302,10 +316,10 @@ TEST(WriteLine, DiskFullWhileWritingThenClosingTheRest) {
     context.files.open_file("DOC.TXT", 1, -1, FileMode::input);
     context.files.open_file("ODD.TXT", 2, -1, FileMode::output);
     context.files.open_file("EVEN.TXT", 3, -1, FileMode::output);
-    OutputFile::write_line(context, 3, "even");
+    write_line(context, 3, "even");
     context.state.location_offset = 0x0505;
     for (int i = 0; i < 20; ++i) {
-      OutputFile::write_line(context, 2, std::string(98, 'o'));
+      write_line(context, 2, std::string(98, 'o'));
     }
   });
   EXPECT_EQ(status, 61);

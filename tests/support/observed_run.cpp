@@ -114,7 +114,7 @@ ObservedRun observe_run(const RunSetUp& set_up, const std::vector<Fault>& faults
     split_document(run);
   };
   try {
-    observed.status = start_program(pc.dos, pc.screen, main, sweep_segment);
+    observed.status = start_program(pc.dos, pc.screen, split_module_name, main, sweep_segment);
   } catch (const RunError& error) {
     observed.escaped = "RunError " + std::to_string(error.code);
   } catch (const std::exception& exception) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// A run context on the simulated PC for calling services directly; a test catches the
-// RunError that a service raises.
+// A run context on the simulated PC for calling services directly, made ready as start-up
+// makes it (the file services' hooks filled, the vectors taken over, the console started);
+// a test catches the RunError that a service raises.
 
 #include "platform/sim/sim_pc.h"
+#include "runtime/closing.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
 
@@ -17,6 +19,7 @@ struct SimContext {
     pc.dos.set_version(version);
     run.emplace(pc.dos, pc.screen, settings);
     run->state.dos_version = version;
+    register_file_hooks(*run);
     pc.dos.take_over_vectors(*run);
     run->console.start();
   }

@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading the document: the record of a file open for input, the line reader and the end
+// test that the main procedure calls, and the byte steps beneath them.
+
+#include "runtime/open_file.h"
+#include "runtime/string_space.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace varlosk {
+
+class RunContext;
+
+class InputFile : public OpenFile {
+public:
+  InputFile(FileTable& table, std::uint16_t buffer_size)
+      : OpenFile(table, FileMode::input, buffer_size) {}
+};
+
+// The next line of file `number`, without its line end.
+[[nodiscard]] SpaceString read_line(RunContext& run, std::int16_t number);
+// Whether nothing is left to read from file `number`.
+[[nodiscard]] bool at_end(RunContext& run, std::int16_t number);
+
+// The next byte or the end, a step back over it, and the refill of the buffer.
+std::optional<std::uint8_t> next_char(InputFile& file);
+void unread_char(InputFile& file);
+void fill_buffer(InputFile& file);
+
+} // namespace varlosk

@@ -1,42 +1,51 @@
 # The user's interface to the build. CMake does the work underneath.
-BUILD       ?= build
-ASAN_BUILD  ?= build/asan
+#
+# Every path below starts from the directory of this Makefile, so `make -C dir target` and
+# `make -f dir/Makefile target` work from anywhere.
+SOURCE_DIR  := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+BUILD       ?= $(SOURCE_DIR)/build
+ASAN_BUILD  ?= $(BUILD)/asan
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX      ?= /usr/local
 # The fuzz targets: clang's libFuzzer in a build of their own; `make fuzz` runs each target
 # for FUZZ_SECONDS, `make test` for a few.
-FUZZ_BUILD   ?= build/fuzz
+FUZZ_BUILD   ?= $(BUILD)/fuzz
 FUZZ_CXX     ?= clang++-16
 FUZZ_SECONDS ?= 600
+# The optimised program (Release, linked as a whole): what is installed, packaged and timed.
+RELEASE_BUILD ?= $(BUILD)/release
 
-.PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build
+.PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build \
+        asan-build release release-configure
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
-	@tools/ensure-deps
+	@$(SOURCE_DIR)/tools/ensure-deps
 
 configure: deps
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(BUILD) $(CMAKE_FLAGS)
 
-$(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DVARLOSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
-
-test: all $(ASAN_BUILD)/CMakeCache.txt fuzz-build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+asan-build: deps
+	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(ASAN_BUILD) \
+	  -DVARLOSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE no-sanitizer
-	fuzz/run-fuzzers $(FUZZ_BUILD) 5
+
+# Builds, tests and fuzzes, printing one short line for each step; a failure's whole output
+# is printed at the end, and every step's output is kept in $(BUILD)/test-logs.
+test: deps
+	@'$(SOURCE_DIR)/tools/run-tests' '$(MAKE)' '$(SOURCE_DIR)/Makefile' '$(abspath $(BUILD))' \
+	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)'
 
 fuzz-build: deps
-	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || cmake -S . -B $(FUZZ_BUILD) \
+	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(FUZZ_BUILD) \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DVARLOSK_FUZZ=ON -DVARLOSK_TESTS=OFF -DVARLOSK_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
-	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	$(SOURCE_DIR)/fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
@@ -53,7 +62,8 @@ run: configure
 	  dir='$(CURDIR)'; name='$(subst ','\'',$(DOC))'; \
 	else \
 	  dir='$(abspath $(RUN_DIR))'; name=SAMPLE.TXT; \
-	  rm -rf "$$dir" && mkdir -p "$$dir" && cp docs/sample.txt "$$dir/$$name" || exit 1; \
+	  rm -rf "$$dir" && mkdir -p "$$dir" && cp '$(SOURCE_DIR)/docs/sample.txt' "$$dir/$$name" || \
+	    exit 1; \
 	fi; \
 	printf '$$ cd %s && varlosk %s\n' "$$dir" "$$name"; \
 	status=0; (cd "$$dir" && "$$program" "$$name") || status=$$?; \
@@ -65,21 +75,31 @@ run: configure
 	echo "exit status: $$status"; \
 	exit $$status
 
+release-configure: deps
+	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(RELEASE_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF $(CMAKE_FLAGS)
+
+release: release-configure
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk_man_page
+
 # An optimised program timed against the tools a user would use instead; the documents
 # and the table (results.txt) are kept in $(BENCH_DIR).
-BENCH_BUILD ?= build/release
-BENCH_DIR   ?= build/bench
+BENCH_BUILD ?= $(RELEASE_BUILD)
+BENCH_DIR   ?= $(BUILD)/bench
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF $(CMAKE_FLAGS)
+	cmake -S $(SOURCE_DIR) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF \
+	  $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target varlosk measure varlosk_micro_bench
-	bench/run-bench $(BENCH_BUILD) $(BENCH_DIR)
+	$(SOURCE_DIR)/bench/run-bench $(BENCH_BUILD) $(BENCH_DIR)
 
-# Honours PREFIX and DESTDIR; the install rules are CMake's (packaging/CMakeLists.txt).
-install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The optimised program, stripped. Honours PREFIX and DESTDIR; the install rules are CMake's
+# (packaging/CMakeLists.txt).
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)" --strip
 
-uninstall: configure
-	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(BUILD)/packaging/uninstall.cmake
+uninstall: release-configure
+	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(RELEASE_BUILD)/packaging/uninstall.cmake
 
-deb: all
-	cd $(BUILD) && cpack -G DEB
+# The package is made in $(RELEASE_BUILD), from the optimised program, stripped.
+deb: release
+	cd $(RELEASE_BUILD) && cpack -G DEB

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# `make deb` builds build/varlosk_<version>_<arch>.deb with the program, the man page compressed
-# as Debian does, the copyright file and a Depends line that names the package of every shared
-# library the program needs; `apt-get install` of it puts varlosk on PATH, where it splits the
-# sample document; `apt-get remove varlosk` leaves no file of it behind.
+# `make deb` builds build/release/varlosk_<version>_<arch>.deb with the optimised program,
+# stripped, the man page compressed as Debian does, the copyright file and a Depends line that
+# names the package of every shared library the program needs; `apt-get install` of it puts
+# varlosk on PATH, where it splits the sample document as the tested build does;
+# `apt-get remove varlosk` leaves no file of it behind.
 # Installs a package on this host, so it runs only as root, and never over another varlosk.
 # Usage: debian_package.sh <source directory> <build directory> <project version>
 set -euo pipefail
 source_dir=$1
 build_dir=$2
 version=$3
+release_dir=$build_dir/release
 tests_dir=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
@@ -46,10 +48,11 @@ fail() {
 
 # make as a user types it: no settings inherited from a make that runs this test.
 env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \
-  make -C "$source_dir" --no-print-directory BUILD="$build_dir" deb >"$tmp/make.log" 2>&1 ||
+  make -C "$source_dir" --no-print-directory BUILD="$build_dir" RELEASE_BUILD="$release_dir" deb \
+  >"$tmp/make.log" 2>&1 ||
   { cat "$tmp/make.log"; echo "FAIL: make deb"; exit 1; }
 arch=$(dpkg --print-architecture)
-deb=$build_dir/varlosk_${version}_${arch}.deb
+deb=$release_dir/varlosk_${version}_${arch}.deb
 [ -f "$deb" ] || { echo "FAIL: make deb did not make $deb"; exit 1; }
 
 # The control fields.
@@ -80,9 +83,10 @@ man_gz=$tmp/contents/usr/share/man/man1/varlosk.1.gz
 # As Debian compresses man pages: gzip -9n, no name and no time in the header.
 file --brief "$man_gz" | grep -qx 'gzip compressed data, max compression, from Unix, original size modulo 2^32 [0-9]*' ||
   fail "the man page is not compressed as gzip -9n does: $(file --brief "$man_gz")"
-gzip -dc "$man_gz" | cmp -s "$build_dir/packaging/man/varlosk.1" - ||
-  fail "the packaged man page is not the built one"
-file --brief "$tmp/contents/usr/bin/varlosk" | grep -q ', stripped' || fail "the program is not stripped"
+gzip -dc "$man_gz" | cmp -s "$source_dir/docs/varlosk.1" - ||
+  fail "the packaged man page is not docs/varlosk.1"
+bash "$tests_dir/check_optimised_program.sh" "$tmp/contents/usr/bin/varlosk" "$release_dir" ||
+  fail "the packaged program is not the optimised build, stripped"
 
 # Depends names the package of each shared library the program needs, and nothing else.
 dependencies=$(field Depends | sed 's/([^)]*)//g; s/[,|]/\n/g; s/ //g' | grep -v '^$' | LC_ALL=C sort -u)
@@ -115,7 +119,8 @@ export PATH=/usr/bin:/bin
 MANWIDTH=80 man --warnings varlosk >/dev/null 2>"$tmp/warnings" || fail "man varlosk failed"
 [ -s "$tmp/warnings" ] && fail "man varlosk warns: $(cat "$tmp/warnings")"
 bash "$tests_dir/check_sample_run.sh" varlosk /usr/share/doc/varlosk/sample.txt \
-  /usr/share/man/man1/varlosk.1.gz "$version" || fail "varlosk from PATH did not split the sample"
+  /usr/share/man/man1/varlosk.1.gz "$version" "$build_dir/varlosk" ||
+  fail "varlosk from PATH did not split the sample"
 
 # Remove it: nothing of it stays.
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq varlosk >"$tmp/apt.log" 2>&1 ||

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # `make install DESTDIR=... PREFIX=...` lays out exactly the program, the man page, the README
-# and the sample document; `cmake --install` lays out the same; the installed program runs;
-# `make uninstall` removes exactly what was installed.
+# and the sample document; the program is the optimised build, stripped, and splits the
+# sample as the tested build does; `cmake --install` lays out the same; `make uninstall`
+# removes exactly what was installed.
 # Usage: install_layout.sh <source directory> <build directory> <project version>
 set -euo pipefail
 source_dir=$1
 build_dir=$2
 version=$3
+release_dir=$build_dir/release
+tests_dir=$(cd "$(dirname "$0")" && pwd)
 
 for document in README.md docs/sample.txt; do
   if [ ! -f "$source_dir/$document" ]; then
@@ -26,7 +29,8 @@ files_under() { (cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_
 # make as a user types it: no settings inherited from a make that runs this test.
 run_make() {
   env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u PREFIX -u DESTDIR \
-    make -C "$source_dir" --no-print-directory BUILD="$build_dir" "$@" >"$tmp/make.log" 2>&1 ||
+    make -C "$source_dir" --no-print-directory BUILD="$build_dir" RELEASE_BUILD="$release_dir" \
+    "$@" >"$tmp/make.log" 2>&1 ||
     { cat "$tmp/make.log"; echo "FAIL: make $*"; exit 1; }
 }
 
@@ -47,21 +51,27 @@ cmp -s "$source_dir/README.md" "$root/usr/share/doc/varlosk/README.md" ||
   fail "the installed README differs from README.md"
 cmp -s "$source_dir/docs/sample.txt" "$root/usr/share/doc/varlosk/sample.txt" ||
   fail "the installed sample differs from docs/sample.txt"
-cmp -s "$build_dir/packaging/man/varlosk.1" "$root/usr/share/man/man1/varlosk.1" ||
-  fail "the installed man page is not the built one"
+cmp -s "$source_dir/docs/varlosk.1" "$root/usr/share/man/man1/varlosk.1" ||
+  fail "the installed man page is not docs/varlosk.1"
 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/varlosk.1" >"$tmp/man_page" 2>"$tmp/warnings"
 [ -s "$tmp/warnings" ] && fail "the installed man page renders with warnings: $(cat "$tmp/warnings")"
 
-# The installed program runs, and shows the notice that the man page shows.
-bash "$(dirname "$0")/check_sample_run.sh" "$root/usr/bin/varlosk" \
-  "$root/usr/share/doc/varlosk/sample.txt" "$root/usr/share/man/man1/varlosk.1" "$version" ||
+# The installed program is the optimised one; it runs, splits the sample as the tested build
+# does, and shows the notice that the man page shows.
+bash "$tests_dir/check_optimised_program.sh" "$root/usr/bin/varlosk" "$release_dir" ||
+  fail "the installed program is not the optimised build, stripped"
+bash "$tests_dir/check_sample_run.sh" "$root/usr/bin/varlosk" \
+  "$root/usr/share/doc/varlosk/sample.txt" "$root/usr/share/man/man1/varlosk.1" "$version" \
+  "$build_dir/varlosk" ||
   fail "the installed program did not split the installed sample as expected"
 
-# cmake --install does the same.
-DESTDIR="$tmp/cmake_root" cmake --install "$build_dir" --prefix /usr >"$tmp/cmake.log" ||
-  { cat "$tmp/cmake.log"; fail "cmake --install"; }
+# cmake --install of the optimised build tree does the same.
+DESTDIR="$tmp/cmake_root" cmake --install "$release_dir" --prefix /usr --strip \
+  >"$tmp/cmake.log" || { cat "$tmp/cmake.log"; fail "cmake --install"; }
 files_under "$tmp/cmake_root" >"$tmp/cmake_installed"
 diff -u "$tmp/installed" "$tmp/cmake_installed" || fail "cmake --install laid out other files"
+cmp -s "$root/usr/bin/varlosk" "$tmp/cmake_root/usr/bin/varlosk" ||
+  fail "cmake --install installed another program than make install"
 
 # The default prefix.
 run_make install DESTDIR="$tmp/default_root"

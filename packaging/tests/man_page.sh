@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The man page renders without a warning, carries the project's version, and names every
-# report the program can print, with its number, and every exit status.
+# The man page renders without a warning, carries the project's version in the sources as
+# well as built, and names every report the program can print, with its number, and every
+# exit status.
 # Usage: man_page.sh <docs/varlosk.1> <the page as built> <project version>
 set -euo pipefail
 source_page=$1
@@ -28,9 +29,14 @@ done
 MANWIDTH=2000 LC_ALL=C.UTF-8 man -l "$built_page" 2>/dev/null | sed 's/^ *//; s/ *$//' >"$tmp/page"
 has_line() { grep -qxF -- "$1" "$tmp/page"; }
 
-grep -qF '@' "$built_page" && fail "the built page still holds a placeholder: $(grep -F '@' "$built_page")"
-grep -qE "^Varlosk $version +[0-9]{4}-[0-9]{2}-[0-9]{2} +VARLOSK\(1\)$" "$tmp/page" ||
-  fail "the footer does not name version $version: $(tail -n 1 "$tmp/page")"
+# The README sends readers to the page in the sources: it shows the version as installed.
+for page in "$source_page" "$built_page"; do
+  footer=$(MANWIDTH=2000 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | sed 's/^ *//; s/ *$//' |
+    tail -n 1)
+  grep -qE "^Varlosk $version +[0-9]{4}-[0-9]{2}-[0-9]{2} +VARLOSK\(1\)$" <<<"$footer" ||
+    fail "the footer of $page does not name version $version: $footer"
+done
+cmp -s "$source_page" "$built_page" || fail "the built page is not docs/varlosk.1"
 
 for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS "DIFFERENCES FROM DOS" \
   EXAMPLES "SEE ALSO"; do

@@ -57,6 +57,10 @@ public:
   virtual void set_cursor_position(CellPosition position) = 0;
   virtual void hide_cursor() = 0;
   virtual void show_cursor(CursorShape shape) = 0;
+  // Everything stored and moved so far is on show. The PC shows each cell as it is stored;
+  // a screen that gathers its output sends it here, so the console calls this once at the
+  // end of each of its operations.
+  virtual void present() = 0;
 
   // The BIOS teletype behind DOS console output: CR, LF, BEL, and glyphs that wrap at
   // the last column and scroll the whole screen from the bottom row.

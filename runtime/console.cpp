@@ -72,6 +72,24 @@ void Console::start() {
   redirected_ = is_redirected_device(dos_.device_information(standard_output));
 }
 
+void Console::print_item(std::string_view item) {
+  varlosk::print_item(*this, item);
+  show_drawing();
+}
+
+void Console::print_line(std::string_view item) {
+  varlosk::print_line(*this, item);
+  show_drawing();
+}
+
+// Once per operation, so that a terminal gets each one's drawing in one piece and each
+// dot shows as it is printed, however slowly the document comes.
+void Console::show_drawing() {
+  if (started_) {
+    screen_.present();
+  }
+}
+
 std::uint8_t Console::column() {
   return static_cast<std::uint8_t>((redirected_ ? stream_col_ : cursor_col_) - 1);
 }
@@ -290,6 +308,7 @@ void Console::finish() {
   screen_.set_cursor_position(
       {static_cast<std::uint8_t>(cursor_row_ - 1), static_cast<std::uint8_t>(cursor_col_ - 1)});
   screen_.show_cursor(saved_cursor_shape_);
+  show_drawing();
 }
 
 } // namespace varlosk

@@ -22,9 +22,10 @@ public:
 
   // Reads the screen and standard output's device information.
   void start();
-  // The print logic on the console.
-  void print_item(std::string_view item) { varlosk::print_item(*this, item); }
-  void print_line(std::string_view item) { varlosk::print_line(*this, item); }
+  // The print logic on the console. What each of these and finish() draws is on show
+  // before it returns.
+  void print_item(std::string_view item);
+  void print_line(std::string_view item);
   // After output through DOS, which the BIOS teletype writes at the hardware cursor: the
   // console goes on where the teletype left that cursor, its wraps and scrolls included.
   void follow_teletype();
@@ -48,6 +49,7 @@ public:
 
 private:
   [[nodiscard]] bool line_full() const { return cursor_col_ == width_ + 1; }
+  void show_drawing();
   void begin_screen_output();
   void end_screen_output();
   void put_on_screen(std::string_view item);

@@ -72,17 +72,21 @@ struct TerminalScreen::State {
     return {std::min<int>(cursor.row, rows - 1), std::min<int>(cursor.column, columns - 1)};
   }
 
+  // The terminal's cursor, while on show, stands where the PC's does.
+  void follow_cursor() {
+    if (terminal->written() && !cursor_hidden) {
+      terminal->move_cursor(shown_cursor());
+    }
+  }
+
   // Everything written so far reaches the terminal, with a visible cursor where the PC's
   // stands.
   void present() {
     if (!terminal->written()) {
       return;
     }
-    const TerminalPlace place = shown_cursor();
-    if (!cursor_hidden) {
-      terminal->move_cursor(place);
-    }
-    terminal->rest_cursor_at(place);
+    follow_cursor();
+    terminal->rest_cursor_at(shown_cursor());
     terminal->flush();
   }
 
@@ -236,7 +240,7 @@ void TerminalScreen::set_text_mode(std::uint8_t columns) {
     state.terminal->blank_row(row, state.columns, default_attribute);
   }
   state.cursor = {};
-  state.present();
+  state.follow_cursor();
 }
 
 void TerminalScreen::store_cells(CellPosition first, std::span<const std::uint8_t> bytes,
@@ -262,7 +266,7 @@ void TerminalScreen::scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8
     return;
   }
   state.terminal->scroll_up(top, last, attribute);
-  state.present();
+  state.follow_cursor();
 }
 
 void TerminalScreen::clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) {
@@ -274,24 +278,16 @@ void TerminalScreen::clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint
   for (int row = top; row <= last; ++row) {
     state.terminal->blank_row(row, state.columns, attribute);
   }
-  state.present();
+  state.follow_cursor();
 }
 
 // While the cursor is hidden a move is only noted; the terminal hears of it when it
-// matters. Output reaches the terminal at each change of row, so progress shows line by
-// line.
+// matters.
 void TerminalScreen::set_cursor_position(CellPosition position) {
   State& state = *state_;
-  const bool new_row = position.row != state.cursor.row;
   state.cursor = position;
-  if (!state.terminal) {
-    return;
-  }
-  if (!state.cursor_hidden) {
+  if (state.terminal && !state.cursor_hidden) {
     state.terminal->move_cursor(state.shown_cursor());
-  }
-  if (new_row) {
-    state.present();
   }
 }
 
@@ -315,7 +311,14 @@ void TerminalScreen::show_cursor(CursorShape /*shape*/) {
   state.terminal->whole_terminal_scrolls();
   state.terminal->move_cursor(state.shown_cursor());
   state.terminal->show_cursor();
-  state.present();
+}
+
+// What the calls since the last time gathered goes to the terminal in one write.
+void TerminalScreen::present() {
+  State& state = *state_;
+  if (state.terminal) {
+    state.present();
+  }
 }
 
 void TerminalScreen::teletype(std::uint8_t byte) {

@@ -159,6 +159,12 @@ public:
   [[nodiscard]] CursorShape shape() const { return shape_; }
   [[nodiscard]] int bells() const { return bells_; }
   [[nodiscard]] int mode_sets() const { return mode_sets_; }
+  // The PC shows every cell as it is stored; these tell what a screen that gathers its
+  // output until present() (a terminal) would send: how many presents had something to
+  // send, and whether everything stored or moved since the last one has been sent. The
+  // teletype, behind a DOS call, sends everything at once.
+  [[nodiscard]] int presents() const { return presents_; }
+  [[nodiscard]] bool all_on_show() const { return all_on_show_; }
   [[nodiscard]] std::uint8_t columns() const { return mode_.columns; }
   [[nodiscard]] std::uint8_t rows() const { return mode_.rows; }
 
@@ -170,14 +176,17 @@ public:
                    std::uint8_t attribute) override;
   void scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) override;
   void clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) override;
-  void set_cursor_position(CellPosition position) override { cursor_ = position; }
-  void hide_cursor() override { cursor_visible_ = false; }
+  void set_cursor_position(CellPosition position) override;
+  void hide_cursor() override;
   void show_cursor(CursorShape shape) override;
+  void present() override;
   void teletype(std::uint8_t byte) override;
   bool has_keyboard() override { return true; }
   std::uint8_t read_key() override; // a test that reads past the keys pushed fails
 
 private:
+  void write_teletype(std::uint8_t byte);
+
   ScreenMode mode_;
   std::vector<Cell> cells_;
   CellPosition cursor_{};
@@ -185,6 +194,8 @@ private:
   bool cursor_visible_ = true;
   int bells_ = 0;
   int mode_sets_ = 0;
+  int presents_ = 0;
+  bool all_on_show_ = true;
   std::deque<std::uint8_t> keys_;
 };
 

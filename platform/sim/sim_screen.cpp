@@ -60,6 +60,7 @@ void SimScreen::set_text_mode(std::uint8_t columns) {
   cells_.assign(static_cast<std::size_t>(columns) * text_mode_rows, Cell{});
   cursor_ = {};
   ++mode_sets_;
+  all_on_show_ = false;
 }
 
 void SimScreen::store_cells(CellPosition first, std::span<const std::uint8_t> bytes,
@@ -67,6 +68,7 @@ void SimScreen::store_cells(CellPosition first, std::span<const std::uint8_t> by
   if (first.row >= mode_.rows) {
     throw std::out_of_range("no row " + std::to_string(first.row) + " on the screen");
   }
+  all_on_show_ = false;
   const std::size_t row_start = static_cast<std::size_t>(first.row) * mode_.columns;
   for (std::size_t column = first.column, index = 0; column < mode_.columns && index < bytes.size();
        ++column, ++index) {
@@ -79,6 +81,7 @@ void SimScreen::scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8_t at
   if (top > last) {
     return;
   }
+  all_on_show_ = false;
   const auto row_begin = [this](std::size_t row) {
     return cells_.begin() + static_cast<std::ptrdiff_t>(row * mode_.columns);
   };
@@ -88,6 +91,7 @@ void SimScreen::scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8_t at
 
 void SimScreen::clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) {
   const std::uint8_t last = std::min<std::uint8_t>(bottom, mode_.rows - 1);
+  all_on_show_ = false;
   for (std::size_t row = top; row <= last; ++row) {
     for (std::size_t column = 0; column < mode_.columns; ++column) {
       cells_[row * mode_.columns + column] = Cell{' ', attribute};
@@ -95,12 +99,35 @@ void SimScreen::clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t a
   }
 }
 
+void SimScreen::set_cursor_position(CellPosition position) {
+  cursor_ = position;
+  all_on_show_ = false;
+}
+
+void SimScreen::hide_cursor() {
+  cursor_visible_ = false;
+  all_on_show_ = false;
+}
+
 void SimScreen::show_cursor(CursorShape shape) {
   cursor_visible_ = true;
   shape_ = shape;
+  all_on_show_ = false;
+}
+
+void SimScreen::present() {
+  if (!all_on_show_) {
+    ++presents_;
+  }
+  all_on_show_ = true;
 }
 
 void SimScreen::teletype(std::uint8_t byte) {
+  write_teletype(byte);
+  all_on_show_ = true;
+}
+
+void SimScreen::write_teletype(std::uint8_t byte) {
   const std::uint8_t bottom = mode_.rows - 1;
   const auto next_row = [this, bottom] {
     cursor_.column = 0;

@@ -275,6 +275,7 @@ TEST(TerminalScreen, SigtermPutsTheTerminalBack) {
                 "hide\n"
                 "scroll 0 23 7\n"
                 "cursor 10 20\n"
+                "present\n"
                 "terminate\n",
                 options);
   const ScreenSeen ended = run.finish(128 + SIGTERM);

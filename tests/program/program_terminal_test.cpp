@@ -583,6 +583,24 @@ INSTANTIATE_TEST_SUITE_P(AnswerKeys, ErrorRunOnTerminal, ::testing::Values("k", 
                            return std::string(info.param == "\x03" ? "ctrl_c" : "letter");
                          });
 
+// Waits for the normal end of a run on the FIFO and checks the pane against the simulated
+// PC's screen for the same document; the pane as it ended.
+PaneState expect_normal_end_as_simulated(TmuxPane& pane, const FifoRun& run,
+                                         const std::string& document) {
+  EXPECT_EQ(wait_for_program_end(pane, run.work), std::optional<int>(0))
+      << "the run did not end normally";
+  const PaneState ended = pane.state();
+  const SimulatedRun simulated = simulate({.columns = 80,
+                                           .rows = 25,
+                                           .prelude = run.options.prelude,
+                                           .command_tail = std::string(fifo_name),
+                                           .dos_name = std::string(fifo_dos_name),
+                                           .document = document});
+  EXPECT_EQ(simulated.status, 0);
+  expect_same_screen({ended.rows, ended.cursor}, simulated.screen);
+  return ended;
+}
+
 TEST(SlowRunOnTerminal, CtrlCNeitherInterruptsNorShows) {
   const std::string document = pages(2);
   const std::size_t first_page = document.find('\f') + 3;
@@ -598,18 +616,28 @@ TEST(SlowRunOnTerminal, CtrlCNeitherInterruptsNorShows) {
   ASSERT_TRUE(writer.write_all(document.substr(first_page)));
   writer.finish();
 
-  const std::optional<int> status = wait_for_program_end(pane, run.work);
-  ASSERT_EQ(status, std::optional<int>(0)) << "the run did not end normally";
-  const PaneState ended = pane.state();
-  const SimulatedRun simulated = simulate({.columns = 80,
-                                           .rows = 25,
-                                           .prelude = run.options.prelude,
-                                           .command_tail = std::string(fifo_name),
-                                           .dos_name = std::string(fifo_dos_name),
-                                           .document = document});
-  EXPECT_EQ(simulated.status, 0);
-  expect_same_screen({ended.rows, ended.cursor}, simulated.screen);
+  expect_normal_end_as_simulated(pane, run, document);
   EXPECT_EQ(run.work.read("stty.after").value_or(""), run.work.read("stty.before").value_or(""));
+}
+
+// Each dot shows when it is printed, not when its row is done: with the first page pair in
+// and the FIFO held open, the program waits for the rest with its dot on the screen.
+TEST(SlowRunOnTerminal, TheDotShowsBeforeTheRestOfTheDocumentArrives) {
+  const std::string document = pages(4);
+  const std::size_t first_pair = document.find("\f\r\n", document.find('\f') + 1) + 3;
+  FifoRun run;
+  TmuxPane pane(fifo_run_command(), run.options);
+  FifoWriter writer(run.work.file(fifo_name));
+  ASSERT_TRUE(writer.is_open()) << "the program never opened its document";
+  ASSERT_TRUE(writer.write_all(document.substr(0, first_pair)));
+  const PaneState waiting =
+      pane.wait_until([](const PaneState& state) { return shows_row(state, "."); });
+  EXPECT_TRUE(shows_row(waiting, ".")) << "no dot while the document is held open";
+  EXPECT_TRUE(shows_row(waiting, "Now processing DOC.FIFO"));
+  ASSERT_TRUE(writer.write_all(document.substr(first_pair)));
+  writer.finish();
+
+  EXPECT_TRUE(shows_row(expect_normal_end_as_simulated(pane, run, document), ".."));
 }
 
 // The keyboard device as the document: a line ends at its CR without waiting for another

@@ -299,6 +299,38 @@ TEST(ConsoleScreen, GoesOnWhereTheTeletypeLeftTheCursor) {
   EXPECT_TRUE(bottom.pc.screen.cursor_visible());
 }
 
+// What each operation draws is on show before it returns, in one present, so that a
+// terminal gets it in one write; an operation that draws nothing sends nothing.
+TEST(ConsoleScreen, EachOperationPutsItsDrawingOnShowInOnePresent) {
+  ScreenConsole screen(80, 25, 24, 0);
+  int presents = 0;
+  const auto expect_presents = [&](int expected, const char* what) {
+    EXPECT_TRUE(screen.pc.screen.all_on_show()) << what;
+    EXPECT_EQ(screen.pc.screen.presents() - presents, expected) << what;
+    presents = screen.pc.screen.presents();
+  };
+  screen.console.print_item("");
+  expect_presents(0, "an empty item before any output");
+  screen.console.print_line(" ");
+  expect_presents(1, "the first line, after the scroll from the bottom row");
+  screen.console.print_item("Now processing ");
+  expect_presents(1, "an item");
+  screen.console.print_line(std::string(90, 'n'));
+  expect_presents(1, "a line that the fitting rule moves down and that wraps");
+  screen.console.print_item("");
+  expect_presents(0, "an empty item");
+  screen.console.print_item("\a");
+  expect_presents(1, "the bell, which DOS rings at once");
+  for (int dot = 1; dot <= 100; ++dot) {
+    screen.console.print_item(".");
+    expect_presents(1, "a dot");
+  }
+  screen.console.print_line("\f");
+  expect_presents(1, "a clear in a line");
+  screen.console.finish();
+  expect_presents(1, "the finish");
+}
+
 struct RedirectedConsole {
   RedirectedConsole() {
     pc.screen.fill('~');

@@ -24,6 +24,7 @@ const std::map<std::string, Shape, std::less<>>& command_shapes() {
       {"cursor", {Kind::cursor, 2, false}},
       {"hide", {Kind::hide, 0, false}},
       {"show", {Kind::show, 0, false}},
+      {"present", {Kind::present, 0, false}},
       {"tty", {Kind::tty, 0, true}},
       {"text_mode", {Kind::text_mode, 1, false}},
       {"keyboard", {Kind::keyboard, 0, false}},
@@ -169,6 +170,9 @@ void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& command
       break;
     case Kind::show:
       screen.show_cursor(screen.cursor_shape());
+      break;
+    case Kind::present:
+      screen.present();
       break;
     case Kind::tty:
       for (const std::uint8_t byte : std::string_view(command.text)) {

@@ -8,6 +8,7 @@
 //   clear TOP BOTTOM ATTRIBUTE         clear_rows
 //   cursor ROW COLUMN                  set_cursor_position
 //   hide | show                        hide_cursor, show_cursor
+//   present                            present
 //   tty TEXT                           teletype, byte by byte
 //   text_mode COLUMNS                  set_text_mode
 //   keyboard                           has_keyboard      reports "keyboard 0|1"
@@ -37,6 +38,7 @@ struct ScreenCommand {
     cursor,
     hide,
     show,
+    present,
     tty,
     text_mode,
     keyboard,

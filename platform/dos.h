@@ -80,12 +80,17 @@ struct CriticalError {
 
 enum class CriticalResponse : std::uint8_t { ignore = 0, retry = 1, abort = 2, fail = 3 };
 
-// The handler the run-time installs for critical errors. It either answers DOS, which
-// then carries on with the call, or abandons the DOS call in progress by throwing; a Dos
+// The handler the run-time installs for critical errors, and for an end of the run from
+// outside (on a POSIX host, SIGTERM or SIGHUP). For a critical error it either answers
+// DOS, which then carries on with the call, or abandons the DOS call in progress by
+// throwing; an end from outside always abandons the call, which has done nothing. A Dos
 // implementation stays consistent when that happens.
 class CriticalErrorHandler {
 public:
   virtual CriticalResponse on_critical_error(const CriticalError& error) = 0;
+  // Told once, inside a call that reads, opens or waits (never one that writes), so that
+  // nothing written is lost.
+  virtual void on_end_from_outside() = 0;
 
 protected:
   ~CriticalErrorHandler() = default;
@@ -141,8 +146,8 @@ public:
 
   // The key prompt's pause before it empties the keyboard buffer.
   virtual void pause() = 0;
-  // Whether `name` designates the very file open under `handle` (a host with links can
-  // give one file two names).
+  // Whether the file that an output open of `name` would take is the very file open under
+  // `handle`, standard output included (a host with links can give one file two names).
   virtual bool is_same_file(std::string_view name, DosHandle handle) = 0;
 };
 

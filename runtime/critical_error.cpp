@@ -64,4 +64,8 @@ CriticalResponse RunContext::on_critical_error(const CriticalError& error) {
   raise_error(critical_error_code(error, sharing_noted));
 }
 
+void RunContext::on_end_from_outside() {
+  raise_error(error::ended_from_outside);
+}
+
 } // namespace varlosk

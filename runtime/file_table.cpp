@@ -116,8 +116,12 @@ void FileTable::open_disk(std::string_view canonical_name, std::uint8_t number,
 }
 
 // An output file may not be any open file under another name: equal canonical names, or
-// (on a host with links) the same file reached by a different name.
+// (on a host with links) the same file reached by a different name. Standard output counts
+// as open: the transcript and the pages would overwrite each other.
 void FileTable::refuse_second_name(std::string_view canonical_name) const {
+  if (dos_.is_same_file(canonical_name, standard_output)) {
+    raise_error(error::file_already_open);
+  }
   for (const auto& file : files_) {
     if (file->device != DeviceKind::disk) {
       continue;

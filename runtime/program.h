@@ -18,6 +18,9 @@ using MainProcedure = std::function<void(RunContext& run)>;
 
 // Exit statuses besides 0 and an error's number.
 inline constexpr int startup_failure_status = 1;
+// After an end from outside, for a host that does not end the program by the signal
+// itself.
+inline constexpr int ended_from_outside_status = 128;
 
 // Starts the run and enters `main`; returns the exit status once the run has finished.
 // Reports name `main` by `module_name` (8 bytes, a shorter name padded with blanks) and

@@ -37,6 +37,8 @@ struct RunState {
   std::function<void()> shutdown_hook;
   std::function<void()> interrupted_close_hook;
   bool in_disk_reset = false;
+  // Set for good once the run is ended from outside: it finishes without the key prompt.
+  bool ended_from_outside = false;
 
   [[nodiscard]] bool dos3_or_later() const { return dos_version.major >= 3; }
 };
@@ -58,6 +60,7 @@ public:
   FileTable files;
 
   CriticalResponse on_critical_error(const CriticalError& error) override;
+  [[noreturn]] void on_end_from_outside() override;
 };
 
 } // namespace varlosk

@@ -33,6 +33,8 @@ inline constexpr std::uint16_t disk_not_ready = 71;
 inline constexpr std::uint16_t disk_media_error = 72;
 inline constexpr std::uint16_t path_file_access_error = 75;
 inline constexpr std::uint16_t path_not_found = 76;
+// Not an error: the run ended from outside, which finishes without a report.
+inline constexpr std::uint16_t ended_from_outside = 0x9900;
 } // namespace error
 
 [[noreturn]] inline void raise_error(std::uint16_t code) {

@@ -15,7 +15,9 @@ void finish_run(RunContext& run) {
   if (run.state.shutdown_hook) {
     run.state.shutdown_hook();
   }
-  if (run.state.current_error != 0 && !run.console.redirected() && !run.state.input_redirected) {
+  // Whoever ended the run from outside is not there to answer a prompt.
+  if (run.state.current_error != 0 && !run.state.ended_from_outside && !run.console.redirected() &&
+      !run.state.input_redirected) {
     key_wait(run);
   }
   run.console.finish();
@@ -34,11 +36,17 @@ int run_to_the_end(RunContext& run, const MainProcedure& main) {
   for (;;) {
     if (pending) {
       run.state.current_error = pending->code;
-      write_report(run, *pending);
+      // An end from outside finishes as after a fatal error, without a report; an error
+      // met while finishing is still reported.
+      if (pending->code == error::ended_from_outside) {
+        run.state.ended_from_outside = true;
+      } else {
+        write_report(run, *pending);
+      }
     }
     try {
       finish_run(run);
-      return run.state.current_error;
+      return run.state.ended_from_outside ? ended_from_outside_status : run.state.current_error;
     } catch (const RunError& raised) {
       pending = raised;
     }

@@ -30,11 +30,6 @@ constexpr std::uint16_t disk_file_on_c = drive_c;
 constexpr std::uint16_t console_device = 0x80D3;
 // The size of the blocks in which the run-time writes a file.
 constexpr std::size_t dos_block_size = 512;
-#ifdef F_SETPIPE_SZ
-// What a pipe or FIFO read as a file holds. With the host's usual 64 KiB its writer and
-// the program take turns every 64 KiB, and the pipe, not the program, sets the pace.
-constexpr int pipe_capacity = 256 * 1024;
-#endif
 
 bool is_character_device(const struct stat& status) {
   return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
@@ -78,6 +73,13 @@ struct HostDos::State {
     return {code, 0};
   }
 
+  // Tells the run of an end from outside, once; the handler abandons the call in progress.
+  void deliver_end_from_outside() {
+    if (critical_error_handler != nullptr && take_end_from_outside()) {
+      critical_error_handler->on_end_from_outside();
+    }
+  }
+
   void deliver_critical_error(std::uint8_t code, FailedDevice device) {
     extended_error = extended_error_of_critical(code);
     if (critical_error_handler != nullptr) {
@@ -115,13 +117,13 @@ struct HostDos::State {
     return std::nullopt;
   }
 
-  DosAnswer open_host_file(std::string_view name, int flags, LastComponent last,
+  DosAnswer open_host_file(std::string_view name, int flags, LastComponent last, LastEntry entry,
                            HostOperation operation) {
     const std::optional<DosHandle> handle = free_handle();
     if (!handle) {
       return refuse(dos_error::too_many_open_files, dos_error::too_many_open_files);
     }
-    const HostLookup lookup = look_up_host_path(name, last);
+    const HostLookup lookup = look_up_host_path(name, last, entry);
     switch (lookup.outcome) {
     case HostLookup::Outcome::found:
       break;
@@ -138,10 +140,17 @@ struct HostDos::State {
 
     // The block comes first, so that no descriptor is left open when it cannot be had.
     auto file = std::make_unique<HostFile>();
-    const int descriptor = retry_on_interrupt(
-        [&] { return ::open(lookup.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
+    int descriptor = -1;
+    // The open of a FIFO waits for its writer, until the run is ended from outside.
+    do {
+      descriptor = ::open(lookup.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (descriptor < 0 && errno == EINTR && !end_from_outside_pending());
     if (descriptor < 0) {
       const int error_number = errno;
+      if (error_number == EINTR) {
+        deliver_end_from_outside();
+        return {failed_by_critical_error_handler, 0};
+      }
       return answer_failure(error_number, operation, failed_device_at(lookup.path), 0);
     }
     struct stat status {};
@@ -155,17 +164,21 @@ struct HostDos::State {
       return refuse(dos_error::access_denied, dos_error::access_denied);
     }
     const HostFile::Kind kind = kind_of(status);
-#ifdef F_SETPIPE_SZ
-    // A pipe that cannot grow (a user's limit on pipe memory) works as it is.
-    if (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDONLY &&
-        fcntl(descriptor, F_GETPIPE_SZ) < pipe_capacity) {
-      (void)fcntl(descriptor, F_SETPIPE_SZ, pipe_capacity);
-    }
-#endif
     file->attach(descriptor, kind,
                  kind == HostFile::Kind::disk ? HostFile::Writes::gathered
                                               : HostFile::Writes::immediate,
                  HostFile::Descriptor::owned);
+    // Room the other files reserved for their blocks counts as taken until they give it
+    // back; a full disk is full only once they have.
+    file->when_disk_full([this, full = file.get()] {
+      bool freed = false;
+      for (const std::unique_ptr<HostFile>& other : files) {
+        if (other && other.get() != full) {
+          freed = other->give_back_reserved_room() || freed;
+        }
+      }
+      return freed;
+    });
     files[*handle] = std::move(file);
     return {0, *handle};
   }
@@ -291,13 +304,17 @@ std::optional<std::string> HostDos::current_directory(std::uint8_t drive) {
 }
 
 DosAnswer HostDos::open(std::string_view name, AccessCode access) {
-  const int flags = access == AccessCode::read ? O_RDONLY : O_WRONLY;
-  return state_->open_host_file(name, flags, LastComponent::must_exist, HostOperation::open);
+  if (access == AccessCode::read) {
+    return state_->open_host_file(name, O_RDONLY, LastComponent::must_exist, LastEntry::by_dos_form,
+                                  HostOperation::open);
+  }
+  return state_->open_host_file(name, O_WRONLY, LastComponent::must_exist,
+                                LastEntry::by_name_up_to_case, HostOperation::open);
 }
 
 DosAnswer HostDos::create(std::string_view name, std::uint8_t /*attributes*/) {
   return state_->open_host_file(name, O_RDWR | O_CREAT | O_TRUNC, LastComponent::may_be_created,
-                                HostOperation::create);
+                                LastEntry::by_name_up_to_case, HostOperation::create);
 }
 
 DosAnswer HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
@@ -327,6 +344,9 @@ DosRunAnswer HostDos::read_byte_run(DosHandle handle, std::span<std::uint8_t> bu
 [[gnu::noinline]] DosAnswer HostDos::read_from_host(DosHandle handle,
                                                     std::span<std::uint8_t> buffer) {
   State& state = *state_;
+  if (end_from_outside_pending()) [[unlikely]] {
+    state.deliver_end_from_outside();
+  }
   HostFile* file = state.file(handle);
   if (file == nullptr) [[unlikely]] {
     return state.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
@@ -335,6 +355,11 @@ DosRunAnswer HostDos::read_byte_run(DosHandle handle, std::span<std::uint8_t> bu
       file->read(buffer.first(std::min<std::size_t>(buffer.size(), largest_transfer)));
   if (transfer.error_number == 0) [[likely]] {
     return {0, static_cast<std::uint16_t>(transfer.count)};
+  }
+  if (transfer.error_number == EINTR) {
+    // Woken by an end from outside: the read has taken nothing.
+    state.deliver_end_from_outside();
+    return {0, 0};
   }
   return state.answer_failure(transfer.error_number, HostOperation::read, failed_device(*file),
                               transfer.count);
@@ -420,22 +445,34 @@ std::uint8_t HostDos::flush_keyboard_and_read() {
   const bool modes_set_here = !state.input_modes_taken && set_run_modes(STDIN_FILENO);
   tcflush(STDIN_FILENO, TCIFLUSH);
   std::uint8_t key = 0;
-  (void)retry_on_interrupt([&] { return ::read(STDIN_FILENO, &key, 1); });
+  const bool waited = wait_for_input(STDIN_FILENO);
+  if (waited) {
+    (void)retry_on_interrupt([&] { return ::read(STDIN_FILENO, &key, 1); });
+  }
   tcflush(STDIN_FILENO, TCIFLUSH);
   if (modes_set_here) {
     put_back_modes(STDIN_FILENO);
+  }
+  if (!waited) {
+    state.deliver_end_from_outside();
   }
   return key;
 }
 
 void HostDos::pause() {
+  if (end_from_outside_pending()) {
+    state_->deliver_end_from_outside();
+    return;
+  }
   timespec request{0, 150'000'000};
   timespec remaining{};
-  (void)retry_on_interrupt([&] {
-    const int result = nanosleep(&request, &remaining);
+  while (nanosleep(&request, &remaining) != 0 && errno == EINTR) {
+    if (end_from_outside_pending()) {
+      state_->deliver_end_from_outside();
+      return;
+    }
     request = remaining;
-    return result;
-  });
+  }
 }
 
 bool HostDos::is_same_file(std::string_view name, DosHandle handle) {
@@ -443,7 +480,9 @@ bool HostDos::is_same_file(std::string_view name, DosHandle handle) {
   if (file == nullptr) {
     return false;
   }
-  const HostLookup lookup = look_up_host_path(name, LastComponent::must_exist);
+  // The file an output open of `name` would take.
+  const HostLookup lookup =
+      look_up_host_path(name, LastComponent::must_exist, LastEntry::by_name_up_to_case);
   struct stat named {};
   struct stat open_file {};
   return lookup.outcome == HostLookup::Outcome::found && stat(lookup.path.c_str(), &named) == 0 &&

@@ -1,10 +1,14 @@
 #include "platform/posix/host_file_io.h"
 
 #include "platform/posix/host_retry.h"
+#include "platform/posix/host_signals.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -31,6 +35,15 @@ HostFile::Transfer write_all(int descriptor, const std::uint8_t* bytes, std::siz
   return transfer;
 }
 
+off_t file_size_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<off_t>::max())) {
+    return std::numeric_limits<off_t>::max();
+  }
+  return static_cast<off_t>(limit.rlim_cur);
+}
+
 } // namespace
 
 HostFile::HostFile() : block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_size)) {}
@@ -46,6 +59,9 @@ void HostFile::attach(int descriptor, Kind kind, Writes writes, Descriptor owner
   kind_ = kind;
   writes_ = writes;
   ownership_ = ownership;
+  if (writes_ == Writes::gathered) {
+    size_limit_ = file_size_limit();
+  }
 }
 
 HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
@@ -56,6 +72,9 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
   }
   if (read_position_ == read_end_) {
     read_position_ = read_end_ = 0;
+    if (kind_ == Kind::character_device && !wait_for_input(descriptor_)) {
+      return {0, EINTR};
+    }
     const ssize_t got =
         retry_on_interrupt([&] { return ::read(descriptor_, block_.get(), block_size); });
     if (got < 0) {
@@ -77,6 +96,17 @@ HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes, HandOver
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
+    if (held_ == 0 && !reserve_block()) {
+      Transfer through = write_all(descriptor_, bytes.data() + done, bytes.size() - done);
+      if ((through.error_number == ENOSPC || through.error_number == EDQUOT) &&
+          free_reserved_room_ && free_reserved_room_()) {
+        const Transfer again = write_all(descriptor_, bytes.data() + done + through.count,
+                                         bytes.size() - done - through.count);
+        through = {through.count + again.count, again.error_number};
+      }
+      through_left_ -= std::min(through_left_, through.count);
+      return {done + through.count, through.error_number};
+    }
     const std::size_t chunk = std::min(bytes.size() - done, block_size - held_);
     std::memcpy(block_.get() + held_, bytes.data() + done, chunk);
     held_ += chunk;
@@ -117,6 +147,44 @@ HostFile::Transfer HostFile::write_through(std::span<const std::uint8_t> bytes) 
   return write_all(descriptor_, bytes.data(), bytes.size());
 }
 
+// Space the host has reserved cannot run out under a write, whatever a disk or a quota
+// holds by then, so that a block's hand-over fails for room only where the host does not
+// keep its reservations.
+bool HostFile::reserve_block() {
+  if (through_left_ > 0 || !reservations_supported_) {
+    return false;
+  }
+  const off_t start = lseek(descriptor_, 0, SEEK_CUR);
+  if (start < 0 || start > size_limit_ - static_cast<off_t>(block_size)) {
+    through_left_ = block_size;
+    return false;
+  }
+  reserved_past_end_ = true;
+  if (retry_on_interrupt([&] {
+        return fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, start, static_cast<off_t>(block_size));
+      }) == 0) {
+    return true;
+  }
+  if (errno == EOPNOTSUPP || errno == ENOSYS) {
+    reservations_supported_ = false;
+  } else {
+    // A disk or a quota without room for a whole block: what the failed reservation may
+    // have taken goes back, and the next block's worth of writes go through.
+    release_reservation();
+    through_left_ = block_size;
+  }
+  return false;
+}
+
+// A cut at the file's own length frees what is reserved past it.
+void HostFile::release_reservation() {
+  struct stat status {};
+  if (fstat(descriptor_, &status) == 0) {
+    (void)retry_on_interrupt([&] { return ftruncate(descriptor_, status.st_size); });
+  }
+  reserved_past_end_ = false;
+}
+
 int HostFile::cut() {
   if (kind_ != Kind::disk) {
     return 0;
@@ -135,7 +203,11 @@ int HostFile::cut() {
   if (fstat(descriptor_, &status) == 0 && status.st_size == position) {
     return 0;
   }
-  return retry_on_interrupt([&] { return ftruncate(descriptor_, position); }) == 0 ? 0 : errno;
+  if (retry_on_interrupt([&] { return ftruncate(descriptor_, position); }) != 0) {
+    return errno;
+  }
+  reserved_past_end_ = false;
+  return 0;
 }
 
 int HostFile::hand_over() {
@@ -153,6 +225,9 @@ int HostFile::hand_over() {
 int HostFile::close() {
   const int handed_over = hand_over();
   held_ = 0;
+  if (reserved_past_end_ && descriptor_ >= 0) {
+    release_reservation();
+  }
   int closed = 0;
   if (ownership_ == Descriptor::owned && descriptor_ >= 0 && ::close(descriptor_) != 0 &&
       errno != EINTR) {
@@ -160,6 +235,15 @@ int HostFile::close() {
   }
   descriptor_ = -1;
   return handed_over != 0 ? handed_over : closed;
+}
+
+bool HostFile::give_back_reserved_room() {
+  if (!reserved_past_end_ || hand_over() != 0) {
+    return false;
+  }
+  release_reservation();
+  through_left_ = block_size;
+  return true;
 }
 
 void HostFile::discard_input() {

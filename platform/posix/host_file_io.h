@@ -2,14 +2,18 @@
 
 // One host descriptor behind a DOS handle, with the block that gathers DOS's small calls:
 // read-ahead and write-behind on a regular file, whatever the host has ready on a
-// character device.
+// character device. Write-behind never moves a failure later: a block is gathered only
+// once the host has reserved room for all of it within the file-size limit; otherwise each
+// write goes to the host at once, so that the one that does not fit is answered short.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
+#include <sys/types.h>
 
 namespace varlosk::posix {
 
@@ -37,9 +41,14 @@ public:
   HostFile& operator=(const HostFile&) = delete;
 
   void attach(int descriptor, Kind kind, Writes writes, Descriptor ownership);
+  // Asked when a write that goes through finds the disk full: whether room that other files
+  // had reserved is free again, so that the write tries once more.
+  void when_disk_full(std::function<bool()> free_reserved_room) {
+    free_reserved_room_ = std::move(free_reserved_room);
+  }
 
   // Up to `buffer.size()` bytes; 0 at the end. On a character device this waits for one
-  // byte at most.
+  // byte at most, and not at all once the run is ended from outside: EINTR then.
   Transfer read(std::span<std::uint8_t> buffer);
   // A read of one byte that the read-ahead answers with nothing else to do: a character
   // device is read a byte per call, and this is the whole of most of those calls.
@@ -70,10 +79,14 @@ public:
   int cut();
   // Hands the held bytes to the host; those it does not take stay held. Returns an errno.
   int hand_over();
-  // Hands over, then closes an owned descriptor (never retried). Returns the first errno.
+  // Hands over, gives back the room reserved past the file's end, then closes an owned
+  // descriptor (never retried). Returns the first errno.
   int close();
   // Forgets input read ahead from a character device.
   void discard_input();
+  // Hands over what is held and gives back the room reserved past the file's end, then
+  // writes through for a block's worth: whether any room was given back.
+  bool give_back_reserved_room();
 
   [[nodiscard]] int descriptor() const { return descriptor_; }
   [[nodiscard]] Kind kind() const { return kind_; }
@@ -84,6 +97,9 @@ private:
   Transfer write_through(std::span<const std::uint8_t> bytes);
   [[nodiscard]] std::size_t last_chunk_of(std::size_t count) const;
   int drop_read_ahead();
+  // Whether the host has room for a whole block from the file's position on.
+  bool reserve_block();
+  void release_reservation();
 
   std::unique_ptr<std::uint8_t[]> block_;
   int descriptor_ = -1;
@@ -96,6 +112,14 @@ private:
   std::size_t read_end_ = 0;
   // Write-behind: block_[0, held_) is written by DOS, not yet handed to the host.
   std::size_t held_ = 0;
+  // The file may not grow past this (the process's file-size limit).
+  off_t size_limit_ = 0;
+  bool reservations_supported_ = true;
+  // Room may be reserved past the file's end, to give back at the close.
+  bool reserved_past_end_ = false;
+  // Bytes still to write through after a block could not be reserved, before trying again.
+  std::size_t through_left_ = 0;
+  std::function<bool()> free_reserved_room_;
 };
 
 } // namespace varlosk::posix

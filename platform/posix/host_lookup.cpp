@@ -1,5 +1,6 @@
 #include "platform/posix/host_lookup.h"
 
+#include "platform/dos_names.h"
 #include "platform/posix/host_names.h"
 
 #include <cerrno>
@@ -65,7 +66,8 @@ struct Entry {
   int error_number = 0;
 };
 
-Entry entry_by_dos_form(const std::string& directory, std::string_view component) {
+// The first entry, in byte order of host names, whose name `matches` the component.
+template <typename Matches> Entry first_entry_where(const std::string& directory, Matches matches) {
   DIR* listing = opendir(directory.c_str());
   if (listing == nullptr) {
     return {std::nullopt, errno};
@@ -76,7 +78,7 @@ Entry entry_by_dos_form(const std::string& directory, std::string_view component
     if (name == "." || name == "..") {
       continue;
     }
-    if ((!entry.name || name < *entry.name) && same_dos_name(dos_form(name), component)) {
+    if ((!entry.name || name < *entry.name) && matches(name)) {
       entry.name = std::string(name);
     }
   }
@@ -84,7 +86,15 @@ Entry entry_by_dos_form(const std::string& directory, std::string_view component
   return entry;
 }
 
-Entry entry_for(const std::string& directory, std::string_view component) {
+std::string upper_case(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    c = dos_upper(c);
+  }
+  return upper;
+}
+
+Entry entry_for(const std::string& directory, std::string_view component, LastEntry match) {
   for (const std::string_view name : {component, without_empty_extension(component)}) {
     struct stat status {};
     if (lstat(joined(directory, name).c_str(), &status) == 0) {
@@ -94,7 +104,13 @@ Entry entry_for(const std::string& directory, std::string_view component) {
       return {std::nullopt, errno};
     }
   }
-  return entry_by_dos_form(directory, component);
+  if (match == LastEntry::by_name_up_to_case) {
+    return first_entry_where(directory, [&](std::string_view name) {
+      return same_dos_name(upper_case(name), component);
+    });
+  }
+  return first_entry_where(
+      directory, [&](std::string_view name) { return same_dos_name(dos_form(name), component); });
 }
 
 bool is_directory(const std::string& path) {
@@ -104,12 +120,15 @@ bool is_directory(const std::string& path) {
 
 } // namespace
 
-HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last) {
+HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last,
+                             LastEntry entry_match) {
   if (canonical_name.size() < 3 || canonical_name.substr(0, 2) != "C:" ||
       !is_separator(canonical_name[2])) {
     return {Outcome::path_not_found, {}, 0};
   }
   const std::vector<std::string_view> components = split_components(canonical_name.substr(2));
+  // "DOC\" after a regular file DOC is no name of it.
+  const bool names_directory = is_separator(canonical_name.back());
   for (const std::string_view component : components) {
     if (is_unusable_component(component)) {
       return {Outcome::path_not_found, {}, 0};
@@ -129,7 +148,8 @@ HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last
 
   for (; next < components.size(); ++next) {
     const bool is_last = next + 1 == components.size();
-    const Entry entry = entry_for(path, components[next]);
+    const Entry entry =
+        entry_for(path, components[next], is_last ? entry_match : LastEntry::by_dos_form);
     if (entry.error_number != 0) {
       return {Outcome::failed, {}, entry.error_number};
     }
@@ -140,7 +160,7 @@ HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last
       return {is_last ? Outcome::missing : Outcome::path_not_found, {}, 0};
     }
     path = joined(path, *entry.name);
-    if (!is_last && !is_directory(path)) {
+    if ((!is_last || names_directory) && !is_directory(path)) {
       return {Outcome::path_not_found, {}, 0};
     }
   }

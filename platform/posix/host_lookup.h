@@ -9,6 +9,10 @@
 namespace varlosk::posix {
 
 enum class LastComponent : std::uint8_t { must_exist, may_be_created };
+// Which existing entry the last component takes besides the one named exactly like it: for
+// input, the one whose DOS form it is; for output, only one whose name equals it up to
+// case, so that a file that merely shares its DOS form is never written.
+enum class LastEntry : std::uint8_t { by_dos_form, by_name_up_to_case };
 
 struct HostLookup {
   enum class Outcome : std::uint8_t {
@@ -25,7 +29,9 @@ struct HostLookup {
 // `canonical_name` is "C:" followed by components after "\" or "/" separators. It starts
 // from the longest of the working directory and its ancestors that it names by DOS forms;
 // each further component is the host entry of exactly its name, or else the first entry,
-// in byte order of host names, whose DOS form it is.
-HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last);
+// in byte order of host names, whose DOS form it is (the last component: as `entry` says).
+// A name that ends in a separator names a directory.
+HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last,
+                             LastEntry entry = LastEntry::by_dos_form);
 
 } // namespace varlosk::posix

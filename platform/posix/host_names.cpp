@@ -23,6 +23,10 @@ char dos_character(char c) {
 } // namespace
 
 std::string dos_form(std::string_view host_name) {
+  // Dropping its leading dots would leave nothing, or make "..." the directory above.
+  if (!host_name.empty() && host_name.find_first_not_of('.') == std::string_view::npos) {
+    return "_";
+  }
   while (!host_name.empty() && host_name.front() == '.') {
     host_name.remove_prefix(1);
   }

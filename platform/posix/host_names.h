@@ -11,7 +11,8 @@ namespace varlosk::posix {
 
 // a to z upper-cased, a name part of 8, the ninth character beginning the extension, an
 // extension of 3. What the component rule would refuse still gets a form: forbidden
-// characters become "_", leading dots are dropped, dots after the first become "_".
+// characters become "_", leading dots are dropped, dots after the first become "_", and a
+// name made only of dots is "_".
 std::string dos_form(std::string_view host_name);
 
 // The host names of the working directory's components, from the root down; nothing

@@ -1,16 +1,19 @@
 #include "platform/host_platform.h"
 
 #include "platform/posix/host_dos.h"
+#include "platform/posix/host_process.h"
 #include "platform/posix/terminal_screen.h"
 
 #include <utility>
 
 namespace varlosk {
 
-// The terminal first: the host DOS writes its console output through it.
+// The process first and last (see HostProcess); then the terminal, since the host DOS
+// writes its console output through it.
 struct HostPlatform::Parts {
   explicit Parts(std::vector<std::string> arguments) : dos(std::move(arguments), screen) {}
 
+  posix::HostProcess process;
   posix::TerminalScreen screen;
   posix::HostDos dos;
 };

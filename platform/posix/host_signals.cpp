@@ -2,12 +2,29 @@
 
 #include "platform/posix/terminal_restore.h"
 
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+
 namespace varlosk::posix {
 
 namespace {
 
-void end_by_signal(int signal_number) {
-  restore_terminal_now();
+// What the handler of SIGTERM and SIGHUP leaves for the run, in storage it may touch.
+std::atomic<int> ending_signal_number{0};
+std::atomic<bool> end_untold{false};
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+sigset_t ending_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+void end_now_by(int signal_number) {
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -19,7 +36,18 @@ void end_by_signal(int signal_number) {
   raise(signal_number);
 }
 
-bool ends_the_program(int signal_number) {
+// The first ending signal is kept for the run; a second one ends the program at once.
+void on_ending_signal(int signal_number) {
+  int none = 0;
+  if (ending_signal_number.compare_exchange_strong(none, signal_number)) {
+    end_untold.store(true);
+    return;
+  }
+  restore_terminal_now();
+  end_now_by(signal_number);
+}
+
+bool ends_the_run(int signal_number) {
   return signal_number == SIGTERM || signal_number == SIGHUP;
 }
 
@@ -29,19 +57,21 @@ void HostSignals::take_over() {
   if (taken_) {
     return;
   }
+  ending_signal_number.store(0);
+  end_untold.store(false);
   for (std::size_t i = 0; i < signals_taken.size(); ++i) {
     const int signal_number = signals_taken[i];
     sigaction(signal_number, nullptr, &found_[i]);
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
-    if (!ends_the_program(signal_number)) {
+    if (!ends_the_run(signal_number)) {
       action.sa_handler = SIG_IGN;
     } else if ((found_[i].sa_flags & SA_SIGINFO) == 0 && found_[i].sa_handler == SIG_IGN) {
       continue; // Started ignoring it (nohup): the run ignores it too.
     } else {
-      action.sa_handler = end_by_signal;
-      sigaddset(&action.sa_mask, SIGTERM);
-      sigaddset(&action.sa_mask, SIGHUP);
+      // Without SA_RESTART: a call that waits is woken, so that the run can finish.
+      action.sa_handler = on_ending_signal;
+      action.sa_mask = ending_signals();
     }
     sigaction(signal_number, &action, nullptr);
   }
@@ -56,6 +86,43 @@ void HostSignals::put_back() {
     sigaction(signals_taken[i], &found_[i], nullptr);
   }
   taken_ = false;
+}
+
+int ending_signal() {
+  return ending_signal_number.load(std::memory_order_relaxed);
+}
+
+bool end_from_outside_pending() {
+  return end_untold.load(std::memory_order_relaxed);
+}
+
+bool take_end_from_outside() {
+  return end_untold.exchange(false);
+}
+
+bool wait_for_input(int descriptor) {
+  // The ending signals are held back from the test until ppoll lets them in, so that one
+  // arriving in between still wakes the wait.
+  const sigset_t held = ending_signals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &held, &before);
+  bool ended = end_untold.load();
+  while (!ended) {
+    pollfd waiting{descriptor, POLLIN, 0};
+    const int ready = ppoll(&waiting, 1, nullptr, &before);
+    ended = end_untold.load();
+    if (ready >= 0 || errno != EINTR) {
+      break;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return !ended;
+}
+
+void end_by_ending_signal() {
+  if (const int signal_number = ending_signal(); signal_number != 0) {
+    end_now_by(signal_number);
+  }
 }
 
 } // namespace varlosk::posix

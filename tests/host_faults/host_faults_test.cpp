@@ -208,9 +208,9 @@ TEST(HostFaults, ADiskWithoutRoomForAPageFile) {
   }
 }
 
-// Each page file may hold 10,000 bytes: ODD.TXT fails first at its first block to the
-// host, EVEN.TXT when the finishing closes it; both keep exactly the 10,000 bytes the host
-// took.
+// Each page file may hold 10,000 bytes: ODD.TXT fails at the DOS write that passes the
+// limit, keeping exactly the 10,000 bytes the host took, and the run ends there; EVEN.TXT,
+// closed by the finishing, holds the even page of every pair before.
 TEST(HostFaults, AFileSizeLimit) {
   ScratchDirectory scratch;
   constexpr std::size_t limit = 10000;
@@ -222,9 +222,15 @@ TEST(HostFaults, AFileSizeLimit) {
   const std::string output = *read_path(transcript);
   const testing::ModelRun model = model_split(model_lines(document, false));
   EXPECT_EQ(status, 61);
-  EXPECT_EQ(occurrences(output, report("Disk full")), 2U) << output;
-  EXPECT_EQ(scratch.read("ODD.TXT"), model.odd.substr(0, limit));
-  EXPECT_EQ(scratch.read("EVEN.TXT"), model.even.substr(0, limit));
+  EXPECT_EQ(occurrences(output, report("Disk full")), 1U) << output;
+  const auto odd = scratch.read("ODD.TXT");
+  EXPECT_EQ(odd, model.odd.substr(0, limit));
+  const std::size_t whole_odd_pages = occurrences(odd.value_or(""), "\f\r\n");
+  std::size_t even_end = 0;
+  for (std::size_t page = 0; page < whole_odd_pages; ++page) {
+    even_end = model.even.find("\f\r\n", even_end) + 3;
+  }
+  EXPECT_EQ(scratch.read("EVEN.TXT"), model.even.substr(0, even_end));
   EXPECT_EQ(scratch.read("doc.txt"), document);
 }
 

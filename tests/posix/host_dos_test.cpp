@@ -6,6 +6,7 @@
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_file_io.h"
 #include "platform/posix/host_names.h"
+#include "platform/posix/host_terminal_modes.h"
 #include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminal_screen.h"
 
@@ -131,8 +132,15 @@ public:
     }
     return CriticalResponse::fail;
   }
+  void on_end_from_outside() override {
+    ++ends_from_outside;
+    if (abandons_) {
+      throw Abandoned{};
+    }
+  }
 
   std::vector<CriticalError> errors;
+  int ends_from_outside = 0;
 
 private:
   bool abandons_;
@@ -262,7 +270,8 @@ TEST(DosForm, FollowsTheComponentRuleAndMendsWhatItRefuses) {
       {"..hidden.tar.gz", "HIDDEN.TAR"},
       {"a.b.c", "A.B_C"},
       {"a..b", "A._B"},
-      {"...", ""},
+      {"...", "_"}, // only dots: nothing would be left
+      {"....", "_"},
       {"a+b,c;d=e", "A_B_C_D_.E"},
       {"[a]<b>|c", "_A__B__C"},
       {"say \"hi\"", "SAY _HI_"},
@@ -679,24 +688,6 @@ TEST_F(HostDosTest, ARunOfByteReadsTakesWhatAFifoHasReadyAndWaitsForTheFirstByte
   EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), " stopped by 6/0");
 }
 
-#ifdef F_GETPIPE_SZ
-// Read as a file, a pipe holds 256 KiB, so that its writer and the program take turns less
-// often than every 64 KiB; opened for writing, it keeps the host's size.
-TEST_F(HostDosTest, AFifoReadAsAFileHolds256KiB) {
-  ASSERT_EQ(mkfifo("pipe", 0644), 0);
-  const int other_end = open("pipe", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other_end, 0);
-  const int usual = fcntl(other_end, F_GETPIPE_SZ);
-  const DosHandle writer = open_ok(canonical("PIPE"), AccessCode::write);
-  EXPECT_EQ(fcntl(other_end, F_GETPIPE_SZ), usual);
-  const DosHandle reader = open_ok(canonical("PIPE"), AccessCode::read);
-  EXPECT_GE(fcntl(other_end, F_GETPIPE_SZ), 256 * 1024);
-  EXPECT_TRUE(dos_.close(reader).ok());
-  EXPECT_TRUE(dos_.close(writer).ok());
-  close(other_end);
-}
-#endif
-
 TEST_F(HostDosTest, ARunOfByteReadsOnADiskFileDeliversItsBytesThenTheEnd) {
   write_host_file("doc.txt", "abcdef");
   const DosHandle handle = open_ok(canonical("DOC.TXT"), AccessCode::read);
@@ -837,9 +828,6 @@ struct FullDiskCase {
   std::size_t length;
   // What the writes before the first short one take; the short one is answered 0.
   std::size_t accepted;
-  // The close's answer and, when it fails, the extended error.
-  std::uint8_t close_error;
-  std::uint16_t close_extended;
   // What stays in the file, before the close and after it.
   std::size_t kept;
 };
@@ -849,15 +837,18 @@ TEST_F(HostDosTest, AFullDiskAnswersTheWriteOrTheCloseThatFindsIt) {
     GTEST_SKIP() << "no tmpfs can be mounted here (needs root in a mount namespace)";
   }
   constexpr std::size_t block = HostFile::block_size;
+  // A block is gathered only once the disk has reserved room for all of it; the writes of
+  // one it cannot reserve go through, so the first that does not fit is answered short,
+  // never the close.
   const FullDiskCase cases[] = {
-      {"room for two blocks: the write that fills the third is answered short", "size=128k",
-       3 * block, 3 * block - 512, 0, 0, 2 * block},
-      // Shorter than a block: the rest of a file, handed to the host at once.
+      {"room for two blocks: the first write of the third is answered short", "size=128k",
+       3 * block, 2 * block, 2 * block},
+      {"room for a block and a half: the write past it is answered short", "size=100k", 3 * block,
+       100 * 1024, 100 * 1024},
       {"room for one block: the last short write is answered short", "size=64k", block + 100, block,
-       0, 0, block},
-      // The last full block is still held when the file is closed.
-      {"room for one block: the close of a file with a block held", "size=64k", block + 512,
-       block + 512, dos_error::access_denied, 0x27 /* insufficient disk space */, block},
+       block},
+      {"room for one block: the last full block is answered short, not held to the close",
+       "size=64k", block + 512, block, block},
   };
   const std::string name = canonical("FULL\\ODD.TXT");
   for (const FullDiskCase& c : cases) {
@@ -881,17 +872,27 @@ TEST_F(HostDosTest, AFullDiskAnswersTheWriteOrTheCloseThatFindsIt) {
                 CHILD_CHECK(accepted == c.accepted);
                 // What the host took stays in the file.
                 CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, c.kept));
-                const DosAnswer closed = dos_.close(created.value);
-                CHILD_CHECK(closed.error == c.close_error);
-                if (c.close_error != 0) {
-                  CHILD_CHECK(dos_.extended_error() == c.close_extended);
-                  CHILD_CHECK(dos_.close(created.value).error == dos_error::invalid_handle);
-                }
+                CHILD_CHECK(dos_.close(created.value).ok());
                 CHILD_CHECK(read_host_file("full/ODD.TXT") == text.substr(0, c.kept));
                 return 0;
               }),
               0);
   }
+}
+
+// Room reserved for a block is given back at the close: the file takes no more of the
+// disk than its bytes.
+TEST_F(HostDosTest, NoRoomStaysReservedPastTheEndOfAClosedFile) {
+  const DosAnswer created = dos_.create(canonical("ODD.TXT"), 0);
+  ASSERT_TRUE(created.ok());
+  const std::string text = pattern(512);
+  ASSERT_EQ(dos_.write(created.value, bytes_of(text)).value, 512);
+  ASSERT_TRUE(dos_.close(created.value).ok());
+  struct stat status {};
+  ASSERT_EQ(stat("ODD.TXT", &status), 0);
+  EXPECT_EQ(status.st_size, 512);
+  EXPECT_LT(static_cast<std::size_t>(status.st_blocks) * 512, HostFile::block_size);
+  EXPECT_EQ(read_host_file("ODD.TXT"), text);
 }
 
 TEST_F(HostDosTest, NoRoomForANewEntryIsAccessDeniedWithExtendedError52) {
@@ -1110,8 +1111,9 @@ TEST_F(HostDosTest, TheKeyboardReadTakesOneKeyFromRedirectedInput) {
   close(pipe_ends[1]);
 }
 
-// Whether process `child` waits in a read of its standard input (Linux's
-// /proc/<pid>/syscall: the number of read(2) is 0 on x86-64, its first argument the fd).
+// Whether process `child` waits for its standard input (Linux's /proc/<pid>/syscall: on
+// x86-64 read(2) is 0, its first argument the fd; ppoll(2), which waits before the read so
+// that SIGTERM can end the wait, is 271).
 std::optional<bool> waits_in_read_of_standard_input(pid_t child) {
   std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
   std::string number;
@@ -1120,7 +1122,7 @@ std::optional<bool> waits_in_read_of_standard_input(pid_t child) {
   }
   std::string first_argument;
   syscall >> first_argument; // nothing after "running"
-  return number == "0" && first_argument == "0x0";
+  return (number == "0" && first_argument == "0x0") || number == "271";
 }
 
 TEST_F(HostDosTest, TheKeyboardReadDiscardsKeysTypedBeforeIt) {
@@ -1278,27 +1280,52 @@ TEST_F(HostDosTest, SignalsAreTakenOverAndPutBack) {
 
 class EndingSignal : public HostDosTest, public testing::WithParamInterface<int> {};
 
-TEST_P(EndingSignal, PutsTheTerminalBackAndEndsTheProgramByTheSignal) {
+// The first SIGTERM or SIGHUP is kept for the run, and wakes a read that waits for a pipe:
+// the run is told once, inside that read, which has taken nothing. A second one ends the
+// program at once, the terminal put back.
+TEST_P(EndingSignal, WakesAWaitingReadThenASecondOneEndsTheProgram) {
   const int ending_signal = GetParam();
   const PseudoTerminal terminal;
   ASSERT_TRUE(terminal.usable());
   const termios before = terminal.slave_modes();
+  int input[2];
   int output[2];
+  int told[2];
+  ASSERT_EQ(pipe(input), 0);
   ASSERT_EQ(pipe(output), 0);
+  ASSERT_EQ(pipe(told), 0);
   const pid_t child = fork();
   if (child == 0) {
-    dup2(terminal.open_slave(), 0);
+    const int keyboard = terminal.open_slave();
+    dup2(input[0], 0);
     dup2(output[1], 1);
     TerminalScreen screen;
     HostDos dos({}, screen);
     RecordingHandler handler(true);
     dos.take_over_vectors(handler);
-    dos.set_ctrl_c_checking(false);
+    set_raw_modes(keyboard);
     set_screen_reset_sequence("reset");
-    raise(ending_signal);
+    std::uint8_t byte = 0;
+    try {
+      (void)dos.read(standard_input, std::span(&byte, 1));
+    } catch (const Abandoned&) {
+    }
+    // Told once: a later read waits again, and is no more told.
+    const char report[] = {static_cast<char>('0' + handler.ends_from_outside)};
+    (void)!write(told[1], report, 1);
+    (void)dos.read(standard_input, std::span(&byte, 1));
     _exit(0);
   }
+  close(input[0]);
   close(output[1]);
+  close(told[1]);
+  // The child waits in its read until the signal comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(kill(child, ending_signal), 0);
+  char count = 0;
+  ASSERT_EQ(read(told[0], &count, 1), 1);
+  EXPECT_EQ(count, '1') << "the run is told once, inside the read";
+  ASSERT_EQ(kill(child, ending_signal), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status));
@@ -1306,8 +1333,10 @@ TEST_P(EndingSignal, PutsTheTerminalBackAndEndsTheProgramByTheSignal) {
   char received[16] = {};
   EXPECT_EQ(read(output[0], received, sizeof received), 5);
   EXPECT_STREQ(received, "reset");
+  EXPECT_EQ(terminal.slave_modes().c_lflag, before.c_lflag) << "the terminal's modes are back";
   close(output[0]);
-  EXPECT_EQ(terminal.slave_modes().c_lflag, before.c_lflag);
+  close(told[0]);
+  close(input[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndHangUp, EndingSignal, testing::Values(SIGTERM, SIGHUP));

@@ -48,6 +48,7 @@ public:
     }
     return CriticalResponse::ignore;
   }
+  void on_end_from_outside() override { throw std::runtime_error("ended from outside"); }
 
   bool abandon = true;
   std::function<void()> inside;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -27,11 +28,24 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       runner.push_back(word);
     }
   }
+  // Another user may not reach the build tree (a checkout in a private directory, such as
+  // one made by mktemp -d): that user runs a copy in a scratch directory open to all.
+  std::optional<ScratchDirectory> reachable;
+  std::string program_path = program;
+  if (options.user) {
+    namespace fs = std::filesystem;
+    reachable.emplace();
+    fs::permissions(reachable->path(), fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    program_path = reachable->file(fs::path(program).filename().string());
+    fs::copy_file(program, program_path);
+  }
   std::vector<char*> argv;
   for (std::string& word : runner) {
     argv.push_back(word.data());
   }
-  argv.push_back(const_cast<char*>(program.c_str()));
+  argv.push_back(program_path.data());
   for (const auto& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }

@@ -23,7 +23,8 @@ struct ProgramOptions {
   // Standard output into this file of the scratch directory (empty: the result's output
   // is read from a file the run makes itself).
   std::string standard_output_path;
-  // Run as this user (the test must be root), or as the test's own.
+  // Run as this user (the test must be root), from a copy of the program that user can
+  // reach; or as the test's own.
   std::optional<unsigned> user;
 };
 

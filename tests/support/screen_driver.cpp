@@ -3,7 +3,7 @@
 // The report file receives "console 0|1" and then each line the script reports, each
 // written out at once, so that a test can follow the run. "restore" is the screen's
 // restore(); "terminate" ends the driver by SIGTERM under the program's own signal
-// handling.
+// handling, as a second SIGTERM ends a run that is finishing.
 
 #include "platform/posix/host_signals.h"
 #include "platform/posix/terminal_screen.h"
@@ -39,10 +39,12 @@ int main(int argc, char** argv) {
     varlosk::test::ScriptRunner runner;
     runner.report = report_line;
     runner.restore = [&screen] { screen.restore(); };
-    // The program's own handler puts the terminal back, then the signal ends the driver.
+    // The first SIGTERM is kept for the run to finish; the second makes the program's own
+    // handler put the terminal back at once, then the signal ends the driver.
     runner.terminate = [] {
       varlosk::posix::HostSignals signals;
       signals.take_over();
+      std::raise(SIGTERM);
       std::raise(SIGTERM);
     };
     varlosk::test::run_screen_script(screen, commands, runner);

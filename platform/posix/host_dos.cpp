@@ -30,6 +30,11 @@ constexpr std::uint16_t disk_file_on_c = drive_c;
 constexpr std::uint16_t console_device = 0x80D3;
 // The size of the blocks in which the run-time writes a file.
 constexpr std::size_t dos_block_size = 512;
+#ifdef F_SETPIPE_SZ
+// What a pipe or FIFO read as a file holds. With the host's usual 64 KiB its writer and
+// the program take turns every 64 KiB, and the pipe, not the program, sets the pace.
+constexpr int pipe_capacity = 256 * 1024;
+#endif
 
 bool is_character_device(const struct stat& status) {
   return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
@@ -164,6 +169,13 @@ struct HostDos::State {
       return refuse(dos_error::access_denied, dos_error::access_denied);
     }
     const HostFile::Kind kind = kind_of(status);
+#ifdef F_SETPIPE_SZ
+    // A pipe that cannot grow (a user's limit on pipe memory) works as it is.
+    if (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDONLY &&
+        fcntl(descriptor, F_GETPIPE_SZ) < pipe_capacity) {
+      (void)fcntl(descriptor, F_SETPIPE_SZ, pipe_capacity);
+    }
+#endif
     file->attach(descriptor, kind,
                  kind == HostFile::Kind::disk ? HostFile::Writes::gathered
                                               : HostFile::Writes::immediate,

@@ -688,6 +688,24 @@ TEST_F(HostDosTest, ARunOfByteReadsTakesWhatAFifoHasReadyAndWaitsForTheFirstByte
   EXPECT_EQ(run_text(dos_.read_byte_run(handle, buffer), buffer), " stopped by 6/0");
 }
 
+#ifdef F_GETPIPE_SZ
+// Read as a file, a pipe holds 256 KiB, so that its writer and the program take turns less
+// often than every 64 KiB; opened for writing, it keeps the host's size.
+TEST_F(HostDosTest, AFifoReadAsAFileHolds256KiB) {
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  const int other_end = open("pipe", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other_end, 0);
+  const int usual = fcntl(other_end, F_GETPIPE_SZ);
+  const DosHandle writer = open_ok(canonical("PIPE"), AccessCode::write);
+  EXPECT_EQ(fcntl(other_end, F_GETPIPE_SZ), usual);
+  const DosHandle reader = open_ok(canonical("PIPE"), AccessCode::read);
+  EXPECT_GE(fcntl(other_end, F_GETPIPE_SZ), 256 * 1024);
+  EXPECT_TRUE(dos_.close(reader).ok());
+  EXPECT_TRUE(dos_.close(writer).ok());
+  close(other_end);
+}
+#endif
+
 TEST_F(HostDosTest, ARunOfByteReadsOnADiskFileDeliversItsBytesThenTheEnd) {
   write_host_file("doc.txt", "abcdef");
   const DosHandle handle = open_ok(canonical("DOC.TXT"), AccessCode::read);

@@ -1,7 +1,9 @@
 #include "platform/posix/terminfo_caps.h"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 // term.h defines a macro for the long name of every capability; it comes last, and the
 // names above avoid those.
@@ -83,6 +85,30 @@ int ansi_colour(int pc_colour) {
   return ((pc_colour & 1) << 2) | (pc_colour & 2) | ((pc_colour & 4) >> 2);
 }
 
+// The form that nearly every terminal's cup and csr take, "LEAD%i%p1%d;%p2%dEND" with no
+// other % code and no padding, filled without the library's interpreter: the cursor is
+// placed for every piece of output, and the interpreter costs thousands of instructions.
+std::optional<std::string> fill_common_pair(std::string_view capability, int first, int second) {
+  constexpr std::string_view parameters = "%i%p1%d;%p2%d";
+  const std::size_t at = capability.find(parameters);
+  if (at == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view lead = capability.substr(0, at);
+  const std::string_view end = capability.substr(at + parameters.size());
+  for (const std::string_view part : {lead, end}) {
+    if (part.find('%') != std::string_view::npos || part.find("$<") != std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  std::string filled(lead);
+  filled += std::to_string(first + 1);
+  filled += ';';
+  filled += std::to_string(second + 1);
+  filled += end;
+  return filled;
+}
+
 } // namespace
 
 bool TerminfoCapabilities::can_address_cells() const {
@@ -106,6 +132,9 @@ std::optional<TerminfoCapabilities> load_terminfo(int fd) {
 std::string with_parameters(const std::string& capability, int first, int second) {
   if (capability.empty()) {
     return {};
+  }
+  if (std::optional<std::string> filled = fill_common_pair(capability, first, second)) {
+    return *std::move(filled);
   }
   const char* filled = tiparm(capability.c_str(), first, second);
   return filled == nullptr ? std::string() : without_padding(filled);

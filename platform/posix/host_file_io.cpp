@@ -155,24 +155,33 @@ bool HostFile::reserve_block() {
     return false;
   }
   const off_t start = lseek(descriptor_, 0, SEEK_CUR);
-  if (start < 0 || start > size_limit_ - static_cast<off_t>(block_size)) {
+  const auto block = static_cast<off_t>(block_size);
+  if (start < 0 || start > size_limit_ - block) {
     through_left_ = block_size;
     return false;
   }
-  reserved_past_end_ = true;
-  if (retry_on_interrupt([&] {
-        return fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, start, static_cast<off_t>(block_size));
-      }) == 0) {
+  if (start >= reserved_start_ && start + block <= reserved_end_) {
     return true;
   }
-  if (errno == EOPNOTSUPP || errno == ENOSYS) {
-    reservations_supported_ = false;
-  } else {
-    // A disk or a quota without room for a whole block: what the failed reservation may
-    // have taken goes back, and the next block's worth of writes go through.
+  // Many blocks at a time, so that the disk lays the file out in long runs; a disk or a
+  // quota with room for less still gathers one block.
+  for (const off_t length : {std::min(reservation_step, size_limit_ - start), block}) {
+    reserved_start_ = start;
+    reserved_end_ = start;
+    if (retry_on_interrupt(
+            [&] { return fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, start, length); }) == 0) {
+      reserved_end_ = start + length;
+      return true;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS) {
+      reservations_supported_ = false;
+      return false;
+    }
+    // What the failed reservation may have taken goes back.
     release_reservation();
-    through_left_ = block_size;
   }
+  // No room for a whole block: the next block's worth of writes go through.
+  through_left_ = block_size;
   return false;
 }
 
@@ -182,7 +191,7 @@ void HostFile::release_reservation() {
   if (fstat(descriptor_, &status) == 0) {
     (void)retry_on_interrupt([&] { return ftruncate(descriptor_, status.st_size); });
   }
-  reserved_past_end_ = false;
+  reserved_start_ = reserved_end_ = 0;
 }
 
 int HostFile::cut() {
@@ -206,7 +215,7 @@ int HostFile::cut() {
   if (retry_on_interrupt([&] { return ftruncate(descriptor_, position); }) != 0) {
     return errno;
   }
-  reserved_past_end_ = false;
+  reserved_start_ = reserved_end_ = 0;
   return 0;
 }
 
@@ -225,7 +234,7 @@ int HostFile::hand_over() {
 int HostFile::close() {
   const int handed_over = hand_over();
   held_ = 0;
-  if (reserved_past_end_ && descriptor_ >= 0) {
+  if (reserved_end_ > 0 && descriptor_ >= 0) {
     release_reservation();
   }
   int closed = 0;
@@ -238,7 +247,7 @@ int HostFile::close() {
 }
 
 bool HostFile::give_back_reserved_room() {
-  if (!reserved_past_end_ || hand_over() != 0) {
+  if (reserved_end_ == 0 || hand_over() != 0) {
     return false;
   }
   release_reservation();

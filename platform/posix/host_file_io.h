@@ -115,8 +115,11 @@ private:
   // The file may not grow past this (the process's file-size limit).
   off_t size_limit_ = 0;
   bool reservations_supported_ = true;
-  // Room may be reserved past the file's end, to give back at the close.
-  bool reserved_past_end_ = false;
+  // Room reserved for blocks to come: [reserved_start_, reserved_end_) of the file, to give
+  // back at the close; nothing when reserved_end_ is 0.
+  static constexpr off_t reservation_step = 16 * static_cast<off_t>(block_size);
+  off_t reserved_start_ = 0;
+  off_t reserved_end_ = 0;
   // Bytes still to write through after a block could not be reserved, before trying again.
   std::size_t through_left_ = 0;
   std::function<bool()> free_reserved_room_;

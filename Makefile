@@ -83,14 +83,24 @@ release: release-configure
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk_man_page
 
 # An optimised program timed against the tools a user would use instead; the documents
-# and the table (results.txt) are kept in $(BENCH_DIR).
+# and the table (results.txt) are kept in $(BENCH_DIR). BASELINE=commit times the program
+# of that commit beside it, run for run (bench/build-baseline builds it in
+# $(BENCH_BUILD)/baseline).
 BENCH_BUILD ?= $(RELEASE_BUILD)
 BENCH_DIR   ?= $(BUILD)/bench
+BASELINE    ?=
 bench: deps
 	cmake -S $(SOURCE_DIR) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF \
 	  $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target varlosk measure varlosk_micro_bench
-	$(SOURCE_DIR)/bench/run-bench $(BENCH_BUILD) $(BENCH_DIR)
+	@baseline=; label=; \
+	if [ -n '$(BASELINE)' ]; then \
+	  baseline=$$(JOBS=$(JOBS) $(SOURCE_DIR)/bench/build-baseline '$(BASELINE)' \
+	    $(BENCH_BUILD)/baseline) || exit 1; \
+	  label="commit $$(git -C $(SOURCE_DIR) rev-parse --short '$(BASELINE)^{commit}')"; \
+	fi; \
+	BASELINE_PROGRAM="$$baseline" BASELINE_LABEL="$$label" \
+	  $(SOURCE_DIR)/bench/run-bench $(BENCH_BUILD) $(BENCH_DIR)
 
 # The optimised program, stripped. Honours PREFIX and DESTDIR; the install rules are CMake's
 # (packaging/CMakeLists.txt).

@@ -39,9 +39,18 @@ function verdict(good) {
 
 END {
   n = split(sizes, size, " ")
-  programs = split("varlosk varlosk-pipe mawk mawk-pipe perl dd", program, " ")
+  with_baseline = ("10M" SUBSEP "baseline") in count || ("100M" SUBSEP "baseline") in count ||
+                  ("1G" SUBSEP "baseline") in count || ("1M" SUBSEP "baseline") in count ||
+                  ("W100M" SUBSEP "baseline") in count
+  if (with_baseline)
+    programs = split("varlosk baseline varlosk-pipe baseline-pipe mawk mawk-pipe perl dd",
+                     program, " ")
+  else
+    programs = split("varlosk varlosk-pipe mawk mawk-pipe perl dd", program, " ")
   name["varlosk"] = "varlosk"
   name["varlosk-pipe"] = "varlosk, piped"
+  name["baseline"] = "baseline"
+  name["baseline-pipe"] = "baseline, piped"
   name["mawk"] = "mawk script"
   name["mawk-pipe"] = "mawk, piped"
   name["perl"] = "perl script"
@@ -86,10 +95,12 @@ END {
     printf "  linear: 1 GB time / 10 MB time %.1f (<= 110: %s)\n", growth, verdict(growth <= 110)
   }
   largest = 0
-  for (i = 1; i <= n; i++)
-    for (p = 1; p <= 2; p++)
-      if (r[size[i], program[p]] + 0 > largest)
-        largest = r[size[i], program[p]] + 0
+  for (i = 1; i <= n; i++) {
+    if (r[size[i], "varlosk"] + 0 > largest)
+      largest = r[size[i], "varlosk"] + 0
+    if (r[size[i], "varlosk-pipe"] + 0 > largest)
+      largest = r[size[i], "varlosk-pipe"] + 0
+  }
   printf "  memory: largest peak RSS of varlosk %d KiB (< 8192: %s)", largest,
          verdict(largest < 8192)
   if ((("1G", "varlosk") in r) && (("1M", "varlosk") in r)) {
@@ -107,4 +118,14 @@ END {
     printf "  pipe: %-24s piped/disk %.2f (<= 1.5: %s), mawk/varlosk piped %5.2f (>= 2: %s)\n",
            label(s), piped, verdict(piped <= 1.5), mawk, verdict(mawk >= 2)
   }
+  if (with_baseline)
+    for (i = 1; i <= n; i++) {
+      s = size[i]
+      if (s == "1M")
+        continue
+      disk = t[s, "varlosk"] / t[s, "baseline"]
+      piped = t[s, "varlosk-pipe"] / t[s, "baseline-pipe"]
+      printf "  baseline: %-24s varlosk/baseline %.3f (<= 1.05: %s), piped %.3f (<= 1.05: %s)\n",
+             label(s), disk, verdict(disk <= 1.05), piped, verdict(piped <= 1.05)
+    }
 }

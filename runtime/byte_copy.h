@@ -6,9 +6,10 @@
 //
 // A line goes from the document's buffer into a string, into the cut string and into a page
 // file's buffer, each copy reading what the one before has only just written. Where both
-// sides have room for it, a copy moves whole 16-byte units from the run's start: the next
-// copy then reads exactly the units this one stored, which the processor hands on from its
-// stores at once, where loads that straddle the overlapping moves above would wait.
+// sides have room for it (a file's buffer, file_buffer.h, and a string, string_space.h), a
+// short line moves in whole blocks from the run's start: the next copy then reads exactly
+// what this one stored, which the processor hands on from its stores at once, where loads
+// that straddle the overlapping moves above would wait.
 
 #include <cstddef>
 #include <cstring>
@@ -27,7 +28,6 @@ template <std::size_t size> inline void copy_ends(char* to, const char* from, st
 
 } // namespace byte_copy
 
-inline constexpr std::size_t copy_unit = 16;
 inline constexpr std::size_t unit_block = 64;
 
 // How far from a run's start a copy in units, or a search in them, may read and write:
@@ -72,9 +72,10 @@ inline void copy_bytes(void* to, const void* from, std::size_t count) {
   }
 }
 
-// The units that cover bytes [0, count): both arrays must hold unit_extent(count) bytes,
-// and the bytes past `count` in `to` take whatever stood past it in `from`. The common
-// lengths are copied in a fixed number of units, with no loop to leave at a varying point.
+// The bytes [0, count), in units: both arrays must hold unit_extent(count) bytes, and the
+// bytes past `count` in `to` may take whatever stood past it in `from`. The common lengths
+// are copied in one or two whole blocks, with no branch on the exact length; a longer run
+// is the library's.
 inline void copy_units(void* to, const void* from, std::size_t count) {
   auto* out = static_cast<char*>(to);
   const auto* in = static_cast<const char*>(from);
@@ -83,12 +84,7 @@ inline void copy_units(void* to, const void* from, std::size_t count) {
   } else if (count <= 2 * unit_block) {
     std::memcpy(out, in, 2 * unit_block);
   } else {
-    for (std::size_t offset = 0; offset < count; offset += copy_unit) {
-      std::memcpy(out + offset, in + offset, copy_unit);
-      // Keeps the compiler from making the loop one string instruction, which is slow to
-      // start and stores in pieces the next copy's units do not match.
-      asm("" : "+r"(offset));
-    }
+    std::memcpy(out, in, count);
   }
 }
 

@@ -164,9 +164,7 @@ std::unique_ptr<OpenFile> FileTable::allocate(FileMode mode, std::uint16_t buffe
       file.reset(new (std::nothrow) OutputFile(*this, buffer_size));
     }
     if (file) {
-      // Zeroed: the reader's searches read past the bytes DOS gave into bytes nothing else
-      // writes, and must find something defined there, which they then leave out.
-      file->buffer.reset(new (std::nothrow) std::uint8_t[buffer_size + OpenFile::buffer_slack]());
+      file->buffer = FileBuffer::allocate(buffer_size);
     }
   }
   if (!file || !file->buffer) {

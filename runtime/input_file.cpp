@@ -25,19 +25,12 @@ constexpr bool is_special(std::uint8_t byte) {
   return byte == nul || byte == line_feed || byte == carriage_return || byte == ctrl_z;
 }
 
-// The index of the first control byte in bytes[from, count) of a file's buffer, or count.
-// The buffer's slack lets the search read past `count` in whole units.
-std::size_t control_byte_index(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
-  static_assert(OpenFile::buffer_slack >= unit_reach_past_end);
-  return from + unit_control_byte_offset(bytes + from, count - from);
-}
-
-// The index of the first special byte in bytes[from, count) of a file's buffer, or count.
-std::size_t special_byte_index(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+// The index of the first special byte in buffer[from, count), or count.
+std::size_t special_byte_index(const FileBuffer& buffer, std::size_t from, std::size_t count) {
   // Only control bytes can be special; the form feed and the tab are not.
   for (std::size_t index = from;; ++index) {
-    index = control_byte_index(bytes, index, count);
-    if (index == count || is_special(bytes[index])) {
+    index = buffer.control_byte_index(index, count);
+    if (index == count || is_special(buffer[index])) {
       return index;
     }
   }
@@ -45,9 +38,8 @@ std::size_t special_byte_index(const std::uint8_t* bytes, std::size_t from, std:
 
 // Takes the ordinary bytes that stand in a disk file's buffer in one piece.
 void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
-  const std::uint8_t* bytes = file.buffer.get();
-  const std::size_t end = special_byte_index(bytes, file.position, file.count);
-  line.append(bytes + file.position, end - file.position);
+  const std::size_t end = special_byte_index(file.buffer, file.position, file.count);
+  line.append(file.buffer.get() + file.position, end - file.position);
   file.position = static_cast<std::uint16_t>(end);
 }
 
@@ -55,41 +47,46 @@ void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
 // the buffer up to its CR, and so does the byte after the CR; it is shorter than the work
 // area and holds no NUL and no LF. Reading it byte by byte would consume the same bytes,
 // charge the string space once for the whole line, and call DOS not at all. A line that
-// runs on past the buffer's end with no special byte is the common one after it.
+// runs on past the buffer's end with no special byte is the common one after it: its head
+// is set aside, and its rest is the common line in the next block.
 enum class LineShape : std::uint8_t { whole, runs_past_buffer, other };
 
 struct LineInBuffer {
   LineShape shape = LineShape::other;
-  std::size_t start = 0;
+  // The line's bytes in the buffer start at the file's position; `length` counts the head
+  // too.
   std::size_t length = 0;
   std::uint16_t next_position = 0;
   ControlBytes controls = ControlBytes::unknown;
 };
 
-LineInBuffer find_line(const InputFile& file) {
-  const std::uint8_t* bytes = file.buffer.get();
+// The line from the file's position on, after a head of `head_length` bytes.
+[[gnu::always_inline]] inline LineInBuffer find_line(const InputFile& file,
+                                                     std::size_t head_length) {
+  const FileBuffer& buffer = file.buffer;
   const std::size_t start = file.position;
   // The first control byte is the line's end more often than not.
-  const std::size_t first_control = control_byte_index(bytes, start, file.count);
-  const std::size_t end = first_control == file.count || is_special(bytes[first_control])
+  const std::size_t first_control = buffer.control_byte_index(start, file.count);
+  const std::size_t end = first_control == file.count || is_special(buffer[first_control])
                               ? first_control
-                              : special_byte_index(bytes, first_control + 1, file.count);
-  if (end - start >= work_area_size) {
+                              : special_byte_index(buffer, first_control + 1, file.count);
+  const std::size_t length = head_length + (end - start);
+  if (length >= work_area_size) {
     return {};
   }
   if (end == file.count) {
-    return {LineShape::runs_past_buffer, start, end - start};
+    return {LineShape::runs_past_buffer, length};
   }
-  if (end + 1 == file.count || bytes[end] != carriage_return) {
+  if (end + 1 == file.count || buffer[end] != carriage_return) {
     return {};
   }
-  const std::uint8_t after = bytes[end + 1];
+  const std::uint8_t after = buffer[end + 1];
   if (after == ctrl_z) {
     return {};
   }
-  return {LineShape::whole, start, end - start,
-          static_cast<std::uint16_t>(end + (after == line_feed ? 2 : 1)),
-          end == first_control ? ControlBytes::none : ControlBytes::unknown};
+  const bool no_control = head_length == 0 && end == first_control;
+  return {LineShape::whole, length, static_cast<std::uint16_t>(end + (after == line_feed ? 2 : 1)),
+          no_control ? ControlBytes::none : ControlBytes::unknown};
 }
 
 } // namespace
@@ -220,26 +217,23 @@ SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
 }
 
 // The line of find_line that runs past the buffer's end. Its head is set aside and the
-// next block read; a line that ends there as a whole line ends is joined from its two
-// pieces, and any other goes on byte by byte. Either way the bytes taken, the DOS reads and
-// the charge are those of reading the line byte by byte.
+// next block read; a rest that is a whole line is joined to the head, and any other goes
+// on byte by byte. Either way the bytes taken, the DOS reads and the charge are those of
+// reading the line byte by byte.
 SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t head_length) {
   char joined[SpaceString::held_inline];
   static_assert(unit_extent(work_area_size) <= sizeof joined);
-  copy_bytes(joined, file.buffer.get() + file.position, head_length);
+  copy_bytes(joined, file.buffer.units_at(file.position), head_length);
   file.position = file.count;
   fill_buffer(file);
   if (!file.more_data) {
     return SpaceString(run.strings, {joined, head_length});
   }
-  const std::uint8_t* bytes = file.buffer.get();
-  const std::size_t end = special_byte_index(bytes, 0, file.count);
-  const std::size_t length = head_length + end;
-  if (end + 1 < file.count && bytes[end] == carriage_return && length < work_area_size &&
-      bytes[end + 1] != ctrl_z) {
-    copy_bytes(joined + head_length, bytes, end);
-    file.position = static_cast<std::uint16_t>(end + (bytes[end + 1] == line_feed ? 2 : 1));
-    return SpaceString::copy_of_units(run.strings, joined, length);
+  const LineInBuffer rest = find_line(file, head_length);
+  if (rest.shape == LineShape::whole) {
+    copy_bytes(joined + head_length, file.buffer.units_at(0), rest.length - head_length);
+    file.position = rest.next_position;
+    return SpaceString::copy_of_units(run.strings, joined, rest.length);
   }
   LineBuilder line(run.strings);
   line.append(reinterpret_cast<const std::uint8_t*>(joined), head_length);
@@ -251,34 +245,48 @@ SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t 
   return continue_line(file, disk, line, *next);
 }
 
+// A line of a character device behind a disk name, such as a pipe: its bytes come one
+// DOS read at a time.
+SpaceString read_device_line(RunContext& run, InputFile& file) {
+  return read_line_from(run, file, DiskBytes{file});
+}
+
+// A line of a disk file: the common line in one piece from the buffer, any other byte by
+// byte.
+SpaceString read_file_line(RunContext& run, InputFile& file) {
+  if (file.more_data) {
+    // The first byte of the line would be taken from the next block first.
+    if (file.position == file.count) {
+      fill_buffer(file);
+    }
+    if (file.more_data) {
+      const LineInBuffer line = find_line(file, 0);
+      if (line.shape == LineShape::whole) {
+        const char* bytes = file.buffer.units_at(file.position);
+        file.position = line.next_position;
+        return SpaceString::copy_of_units(run.strings, bytes, line.length, line.controls);
+      }
+      if (line.shape == LineShape::runs_past_buffer) {
+        return read_line_past_buffer(run, file, line.length);
+      }
+    }
+  }
+  return read_line_from(run, file, DiskBytes{file});
+}
+
 } // namespace
 
 SpaceString read_line(RunContext& run, std::int16_t number) {
   auto& file =
       static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::input_past_end));
   const ScopedValue<OpenFile*> selection(run.files.selected, &file);
-  if (file.device == DeviceKind::disk) {
-    if (!file.char_device && file.more_data) {
-      // The first byte of the line would be taken from the next block first.
-      if (file.position == file.count) {
-        fill_buffer(file);
-      }
-      if (file.more_data) {
-        const LineInBuffer line = find_line(file);
-        if (line.shape == LineShape::whole) {
-          file.position = line.next_position;
-          return SpaceString::copy_of_units(
-              run.strings, reinterpret_cast<const char*>(file.buffer.get()) + line.start,
-              line.length, line.controls);
-        }
-        if (line.shape == LineShape::runs_past_buffer) {
-          return read_line_past_buffer(run, file, line.length);
-        }
-      }
-    }
-    return read_line_from(run, file, DiskBytes{file});
+  if (file.device != DeviceKind::disk) {
+    return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});
   }
-  return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});
+  if (file.char_device) {
+    return read_device_line(run, file);
+  }
+  return read_file_line(run, file);
 }
 
 bool at_end(RunContext& run, std::int16_t number) {

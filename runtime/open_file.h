@@ -4,7 +4,7 @@
 // OutputFile (output_file.h).
 
 #include "platform/dos.h"
-#include "runtime/byte_copy.h"
+#include "runtime/file_buffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,10 +50,7 @@ public:
   std::uint16_t buffer_size;
   std::uint16_t count = 0;
   std::uint16_t position = 0;
-  // buffer_size bytes and buffer_slack more, so that a line can be copied out of the buffer
-  // or into it in whole copy units.
-  std::unique_ptr<std::uint8_t[]> buffer;
-  static constexpr std::size_t buffer_slack = unit_reach_past_end;
+  FileBuffer buffer;
   // Disk kind: the canonical name ending with a NUL; named devices: the name unchanged.
   std::string name_text;
   // What the record and its buffer take of the memory for records.

@@ -189,6 +189,14 @@ namespace {
 
 enum class TextBytes : std::uint8_t { exact, in_units };
 
+// A page line through the print logic, for the files that the common way leaves out.
+[[gnu::noinline]] void print_page_line(OutputFile& file, std::string_view text) {
+  print_line(file, text);
+  if (file.char_device) {
+    flush(file);
+  }
+}
+
 template <TextBytes readable>
 void write_page_line(RunContext& run, std::int16_t number, std::string_view text) {
   auto& file =
@@ -200,19 +208,15 @@ void write_page_line(RunContext& run, std::int16_t number, std::string_view text
     const std::size_t count = text.size();
     if (readable == TextBytes::in_units &&
         count + 2 <= static_cast<std::size_t>(file.buffer_size - file.position)) {
-      // The line and its CR LF fit: the units past the line land in the buffer's free part
-      // or its slack.
-      copy_units(file.buffer.get() + file.position, text.data(), count);
+      // The line and its CR LF fit.
+      file.buffer.store_units(file.position, text.data(), count);
       file.position = static_cast<std::uint16_t>(file.position + count);
     } else {
       file.OutputFile::put_string(text);
     }
     file.OutputFile::line_end();
   } else {
-    print_line(file, text);
-    if (file.char_device) {
-      flush(file);
-    }
+    print_page_line(file, text);
   }
 }
 

@@ -132,7 +132,7 @@ public:
   }
   // The first `count` characters of `text`, as a new string.
   static SpaceString left_of(StringSpace& space, const SpaceString& text, std::size_t count) {
-    return copy_of_units(space, text.view().data(), std::min(count, text.size()), text.controls_);
+    return copy_of_units(space, text.view().data(), std::min(count, text.size()));
   }
 
   // A copy of the `length` bytes in `storage`, a length the caller has already charged to

@@ -15,9 +15,11 @@ FUZZ_CXX     ?= clang++-16
 FUZZ_SECONDS ?= 600
 # The optimised program (Release, linked as a whole): what is installed, packaged and timed.
 RELEASE_BUILD ?= $(BUILD)/release
+# The native Windows console program, cross-built with mingw-w64 and tested under wine.
+WINDOWS_BUILD ?= $(BUILD)/windows
 
 .PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build \
-        asan-build release release-configure
+        asan-build release release-configure windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,7 +39,14 @@ asan-build: deps
 # is printed at the end, and every step's output is kept in $(BUILD)/test-logs.
 test: deps
 	@'$(SOURCE_DIR)/tools/run-tests' '$(MAKE)' '$(SOURCE_DIR)/Makefile' '$(abspath $(BUILD))' \
-	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)'
+	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)' '$(abspath $(WINDOWS_BUILD))'
+
+# varlosk.exe, its tests, and the ZIP with the README and the manual as CR LF text.
+windows: deps
+	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(WINDOWS_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(SOURCE_DIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
 fuzz-build: deps
 	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(FUZZ_BUILD) \

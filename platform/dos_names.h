@@ -3,6 +3,10 @@
 // DOS's rules for the characters of a name, shared by the run-time's name resolution and
 // the platforms that give host names their DOS forms.
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace varlosk {
 
 // DOS upper-cases a to z only; every other byte stays as it is.
@@ -35,6 +39,47 @@ namespace varlosk {
   default:
     return false;
   }
+}
+
+// The DOS form of a host name: a to z upper-cased, a name part of 8, the ninth character
+// beginning the extension, an extension of 3. What the component rule would refuse still
+// gets a form: forbidden characters become "_", leading dots are dropped, dots after the
+// first become "_", and a name made only of dots is "_".
+inline std::string dos_form(std::string_view host_name) {
+  constexpr std::size_t name_part_length = 8;
+  constexpr std::size_t extension_length = 3;
+  // Dropping its leading dots would leave nothing, or make "..." the directory above.
+  if (!host_name.empty() && host_name.find_first_not_of('.') == std::string_view::npos) {
+    return "_";
+  }
+  while (!host_name.empty() && host_name.front() == '.') {
+    host_name.remove_prefix(1);
+  }
+  std::string form;
+  bool in_extension = false;
+  std::size_t part_length = 0;
+  for (const char byte : host_name) {
+    if (!in_extension && byte == '.') {
+      form += '.';
+      in_extension = true;
+      part_length = 0;
+      continue;
+    }
+    const char c = byte == '.'                                                ? '_'
+                   : is_forbidden_in_dos_name(byte) || is_dos_separator(byte) ? '_'
+                                                                              : dos_upper(byte);
+    if (!in_extension && part_length == name_part_length) {
+      form += '.';
+      in_extension = true;
+      part_length = 0;
+    }
+    if (in_extension && part_length == extension_length) {
+      continue;
+    }
+    form += c;
+    ++part_length;
+  }
+  return form;
 }
 
 } // namespace varlosk

@@ -1,59 +1,9 @@
 #include "platform/posix/host_names.h"
 
-#include "platform/dos_names.h"
-
 #include <cerrno>
 #include <unistd.h>
 
 namespace varlosk::posix {
-
-namespace {
-
-constexpr std::size_t name_part_length = 8;
-constexpr std::size_t extension_length = 3;
-
-// Characters DOS would refuse become "_", so that every host name has a DOS form.
-char dos_character(char c) {
-  if (is_forbidden_in_dos_name(c) || is_dos_separator(c)) {
-    return '_';
-  }
-  return dos_upper(c);
-}
-
-} // namespace
-
-std::string dos_form(std::string_view host_name) {
-  // Dropping its leading dots would leave nothing, or make "..." the directory above.
-  if (!host_name.empty() && host_name.find_first_not_of('.') == std::string_view::npos) {
-    return "_";
-  }
-  while (!host_name.empty() && host_name.front() == '.') {
-    host_name.remove_prefix(1);
-  }
-  std::string form;
-  bool in_extension = false;
-  std::size_t part_length = 0;
-  for (const char byte : host_name) {
-    if (!in_extension && byte == '.') {
-      form += '.';
-      in_extension = true;
-      part_length = 0;
-      continue;
-    }
-    const char c = byte == '.' ? '_' : dos_character(byte);
-    if (!in_extension && part_length == name_part_length) {
-      form += '.';
-      in_extension = true;
-      part_length = 0;
-    }
-    if (in_extension && part_length == extension_length) {
-      continue;
-    }
-    form += c;
-    ++part_length;
-  }
-  return form;
-}
 
 std::optional<std::vector<std::string>> working_directory_components() {
   std::string path(256, '\0');

@@ -2,18 +2,14 @@
 
 // The DOS form of host names: how a host directory or file is spelled on drive C:.
 
+#include "platform/dos_names.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace varlosk::posix {
-
-// a to z upper-cased, a name part of 8, the ninth character beginning the extension, an
-// extension of 3. What the component rule would refuse still gets a form: forbidden
-// characters become "_", leading dots are dropped, dots after the first become "_", and a
-// name made only of dots is "_".
-std::string dos_form(std::string_view host_name);
 
 // The host names of the working directory's components, from the root down; nothing
 // when the host cannot tell the working directory.

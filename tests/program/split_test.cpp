@@ -1,5 +1,5 @@
-// The built program end to end: a scratch working directory, standard output into a file,
-// standard input from /dev/null.
+// The built program end to end, this host's or varlosk.exe under wine: a scratch working
+// directory, standard output into a file, standard input from /dev/null.
 
 #include "support/program_run.h"
 
@@ -13,6 +13,7 @@
 namespace varlosk {
 namespace {
 
+using testing::program_under_test;
 using testing::run_program;
 using testing::ScratchDirectory;
 using testing::without_locations;
@@ -112,7 +113,7 @@ TEST(Split, DocumentsEndToEnd) {
   for (const auto& c : cases) {
     ScratchDirectory scratch;
     scratch.write("doc.txt", c.document);
-    const auto result = run_program(VARLOSK_BINARY, {"doc.txt"}, scratch.path());
+    const auto result = run_program(program_under_test(), {"doc.txt"}, scratch.path());
     EXPECT_EQ(result.status, c.status) << c.why;
     EXPECT_EQ(scratch.read("ODD.TXT"), c.odd) << c.why;
     EXPECT_EQ(scratch.read("EVEN.TXT"), c.even) << c.why;
@@ -127,13 +128,13 @@ TEST(Split, ALongNameStandsOnALineOfItsOwn) {
   const std::string name = directories + "DOCUMENT.TXT"; // 66 characters
   ASSERT_EQ(name.size(), 66U);
   scratch.write(name, pages(1, 2));
-  const auto result = run_program(VARLOSK_BINARY, {name}, scratch.path());
+  const auto result = run_program(program_under_test(), {name}, scratch.path());
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.output.find("Now processing \r\n" + name + "\r\n \r\n. \r\n"), std::string::npos)
       << result.output;
   const std::string name65 = directories + "DOCUMEN.TXT";
   scratch.write(name65, pages(1, 2));
-  const auto fits = run_program(VARLOSK_BINARY, {name65}, scratch.path());
+  const auto fits = run_program(program_under_test(), {name65}, scratch.path());
   EXPECT_NE(fits.output.find("Now processing " + name65 + "\r\n"), std::string::npos)
       << "65 characters fit on the line";
 }
@@ -157,7 +158,7 @@ TEST(Split, NamesFromTheCommandLine) {
     ScratchDirectory scratch;
     scratch.write("sub/x", "");
     scratch.write("EVEN.TXT", "old even");
-    const auto result = run_program(VARLOSK_BINARY, c.arguments, scratch.path());
+    const auto result = run_program(program_under_test(), c.arguments, scratch.path());
     EXPECT_EQ(result.status, c.status) << c.why;
     EXPECT_EQ(without_locations(result.output), c.transcript) << c.why;
     EXPECT_FALSE(scratch.exists("ODD.TXT")) << c.why;
@@ -168,10 +169,10 @@ TEST(Split, NamesFromTheCommandLine) {
 TEST(Split, NameIsShownUpperCaseWithoutLeadingBlanksAndWithTrailingOnes) {
   ScratchDirectory scratch;
   scratch.write("doc.txt", pages(1, 2));
-  const auto leading = run_program(VARLOSK_BINARY, {"  doc.txt"}, scratch.path());
+  const auto leading = run_program(program_under_test(), {"  doc.txt"}, scratch.path());
   EXPECT_EQ(leading.status, 0);
   EXPECT_EQ(leading.output, banner("DOC.TXT") + ". \r\n" + farewell);
-  const auto trailing = run_program(VARLOSK_BINARY, {"doc.txt", ""}, scratch.path());
+  const auto trailing = run_program(program_under_test(), {"doc.txt", ""}, scratch.path());
   EXPECT_EQ(trailing.status, 0) << "the blank after the name is part of it";
   EXPECT_EQ(trailing.output, banner("DOC.TXT ") + ". \r\n" + farewell);
   EXPECT_EQ(scratch.read("EVEN.TXT"), page(2));
@@ -182,7 +183,7 @@ TEST(Split, TheDocumentAsAPageFile) {
   for (const std::string spelling : {"ODD.TXT", "odd.txt", "./ODD.TXT", "odd.txtx"}) {
     ScratchDirectory scratch;
     scratch.write("ODD.TXT", document);
-    const auto result = run_program(VARLOSK_BINARY, {spelling}, scratch.path());
+    const auto result = run_program(program_under_test(), {spelling}, scratch.path());
     EXPECT_EQ(result.status, 55) << spelling;
     EXPECT_EQ(without_locations(result.output), report("File already open")) << spelling;
     EXPECT_EQ(scratch.read("ODD.TXT"), document) << spelling;
@@ -192,7 +193,7 @@ TEST(Split, TheDocumentAsAPageFile) {
     ScratchDirectory scratch;
     scratch.write("EVEN.TXT", document);
     scratch.write("ODD.TXT", "old odd pages");
-    const auto result = run_program(VARLOSK_BINARY, {spelling}, scratch.path());
+    const auto result = run_program(program_under_test(), {spelling}, scratch.path());
     EXPECT_EQ(result.status, 55) << spelling;
     EXPECT_EQ(without_locations(result.output), report("File already open")) << spelling;
     EXPECT_EQ(scratch.read("EVEN.TXT"), document) << spelling;
@@ -205,7 +206,7 @@ TEST(Split, TheOpensComeBeforeAnyOutput) {
   scratch.write("doc.txt", pages(1, 2));
   scratch.write("ODD.TXT", "old");
   scratch.write("EVEN.TXT/inside", "");
-  const auto result = run_program(VARLOSK_BINARY, {"doc.txt"}, scratch.path());
+  const auto result = run_program(program_under_test(), {"doc.txt"}, scratch.path());
   EXPECT_EQ(result.status, 75);
   EXPECT_EQ(without_locations(result.output), report("Path/File access error"));
   EXPECT_EQ(scratch.read("ODD.TXT"), "");
@@ -213,10 +214,10 @@ TEST(Split, TheOpensComeBeforeAnyOutput) {
 
 TEST(Split, ReportsAtOneCallSiteShareTheirLocationAndDifferentSitesDiffer) {
   ScratchDirectory scratch;
-  const auto missing = run_program(VARLOSK_BINARY, {"missing.txt"}, scratch.path());
-  const auto missing_again = run_program(VARLOSK_BINARY, {"missing2.txt"}, scratch.path());
+  const auto missing = run_program(program_under_test(), {"missing.txt"}, scratch.path());
+  const auto missing_again = run_program(program_under_test(), {"missing2.txt"}, scratch.path());
   scratch.write("doc.txt", "x");
-  const auto past_end = run_program(VARLOSK_BINARY, {"doc.txt"}, scratch.path());
+  const auto past_end = run_program(program_under_test(), {"doc.txt"}, scratch.path());
   const auto location = [](const std::string& output) {
     const auto at = output.find(" at address ");
     return at == std::string::npos ? std::string() : output.substr(at + 12, 9);
@@ -236,7 +237,7 @@ TEST(Split, TheSameFileUnderAnotherNameIsNotEmptied) {
     } else {
       std::filesystem::create_hard_link(scratch.path() / "doc.txt", scratch.path() / "ODD.TXT");
     }
-    const auto result = run_program(VARLOSK_BINARY, {"doc.txt"}, scratch.path());
+    const auto result = run_program(program_under_test(), {"doc.txt"}, scratch.path());
     EXPECT_EQ(result.status, 55) << symbolic;
     EXPECT_EQ(without_locations(result.output), report("File already open"));
     EXPECT_EQ(scratch.read("doc.txt"), document) << symbolic;
@@ -256,7 +257,7 @@ TEST(Split, AReadOnlyPageFileForAnUnprivilegedUser) {
   std::filesystem::permissions(scratch.path() / "ODD.TXT", std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::others_read);
   const auto result = run_program(
-      VARLOSK_BINARY, {"doc.txt"}, scratch.path(),
+      program_under_test(), {"doc.txt"}, scratch.path(),
       {.standard_input = "/dev/null", .standard_output_path = "transcript", .user = 65534});
   EXPECT_EQ(result.status, 75);
   EXPECT_EQ(without_locations(result.output), report("Path/File access error"));

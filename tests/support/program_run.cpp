@@ -14,20 +14,35 @@
 
 namespace varlosk::testing {
 
-ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::filesystem::path& directory, const ProgramOptions& options) {
-  const std::filesystem::path output_path =
-      options.standard_output_path.empty()
-          ? directory.parent_path() / (directory.filename().string() + ".stdout")
-          : directory / options.standard_output_path;
-  // VARLOSK_RUNNER, when set, is a command put in front of the program (valgrind).
+std::string windows_build() {
+  const char* named = std::getenv("VARLOSK_WINDOWS_BUILD");
+  return named != nullptr ? named : "";
+}
+
+std::string program_under_test() {
+  return windows_build().empty() ? VARLOSK_BINARY : windows_build() + "/varlosk.exe";
+}
+
+std::vector<std::string> runner_for(const std::string& program) {
   std::vector<std::string> runner;
   if (const char* prefix = std::getenv("VARLOSK_RUNNER"); prefix != nullptr) {
     std::istringstream words(prefix);
     for (std::string word; words >> word;) {
       runner.push_back(word);
     }
+  } else if (program.ends_with(".exe")) {
+    runner.push_back(VARLOSK_SOURCE_DIR "/tests/windows/run-under-wine");
   }
+  return runner;
+}
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& directory, const ProgramOptions& options) {
+  const std::filesystem::path output_path =
+      options.standard_output_path.empty()
+          ? directory.parent_path() / (directory.filename().string() + ".stdout")
+          : directory / options.standard_output_path;
+  std::vector<std::string> runner = runner_for(program);
   // Another user may not reach the build tree (a checkout in a private directory, such as
   // one made by mktemp -d): that user runs a copy in a scratch directory open to all.
   std::optional<ScratchDirectory> reachable;

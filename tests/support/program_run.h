@@ -28,6 +28,17 @@ struct ProgramOptions {
   std::optional<unsigned> user;
 };
 
+// The program that the end-to-end tests run: varlosk.exe of the Windows build tree named
+// by VARLOSK_WINDOWS_BUILD when that is set, otherwise the one built here.
+std::string program_under_test();
+
+// The Windows build tree that VARLOSK_WINDOWS_BUILD names, empty when none does.
+std::string windows_build();
+
+// What runs `program`: VARLOSK_RUNNER's words when it is set (valgrind); wine, through
+// tests/windows/run-under-wine, for a Windows program; otherwise nothing.
+std::vector<std::string> runner_for(const std::string& program);
+
 // Runs `program` with `arguments` in `directory`.
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory,

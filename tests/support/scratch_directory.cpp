@@ -3,18 +3,34 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
 namespace varlosk::testing {
 
 ScratchDirectory::ScratchDirectory() {
-  // temp_directory_path honours TMPDIR.
-  std::string pattern = (std::filesystem::temp_directory_path() / "varlosk-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a scratch directory from " + pattern);
+  // temp_directory_path honours TMPDIR (TMP on Windows). A name nobody has taken yet,
+  // made by this process alone.
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> letter(0, sizeof letters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "varlosk-";
+    for (int i = 0; i < 6; ++i) {
+      name += letters[letter(random)];
+    }
+    std::error_code error;
+    if (std::filesystem::create_directory(base / name, error)) {
+      std::filesystem::permissions(base / name, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, error);
+      path_ = base / name;
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("cannot make a scratch directory in " + base.string());
 }
 
 ScratchDirectory::~ScratchDirectory() {

@@ -1,0 +1,49 @@
+#pragma once
+
+// The screen on the Windows console: the visible window of standard output's screen
+// buffer, its cells written with code page 437's glyphs, its cursor, and the console's
+// input as the BIOS keyboard.
+
+#include "platform/console_screen.h"
+#include "platform/screen.h"
+
+#include <memory>
+
+namespace varlosk::windows {
+
+class ConsoleWindow : public Screen, public ConsoleScreen {
+public:
+  ConsoleWindow();
+  ~ConsoleWindow() override;
+  ConsoleWindow(const ConsoleWindow&) = delete;
+  ConsoleWindow& operator=(const ConsoleWindow&) = delete;
+
+  // Standard output is a console. Otherwise standard output is redirected, the screen is
+  // never written, and its width is 80.
+  [[nodiscard]] bool is_console() const override;
+
+  // Puts the console's modes and cursor back; safe to call more than once.
+  void restore();
+
+  ScreenMode mode() override;
+  CellPosition cursor_position() override;
+  CursorShape cursor_shape() override;
+  void set_text_mode(std::uint8_t columns) override;
+  void store_cells(CellPosition first, std::span<const std::uint8_t> bytes,
+                   std::uint8_t attribute) override;
+  void scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) override;
+  void clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) override;
+  void set_cursor_position(CellPosition position) override;
+  void hide_cursor() override;
+  void show_cursor(CursorShape shape) override;
+  void teletype(std::uint8_t byte) override;
+  bool has_keyboard() override;
+  std::uint8_t read_key() override;
+
+  struct State;
+
+private:
+  std::unique_ptr<State> state_;
+};
+
+} // namespace varlosk::windows

@@ -1,0 +1,32 @@
+#include "platform/host_platform.h"
+
+#include "platform/windows/console_window.h"
+#include "platform/windows/host_dos.h"
+#include "platform/windows/host_names.h"
+
+namespace varlosk {
+
+// The console first: the host DOS writes its console output through it. The arguments
+// come from Windows in its own wide characters: the narrow ones that main has are in
+// the ANSI code page and may have lost the characters that it lacks.
+struct HostPlatform::Parts {
+  Parts() : dos(windows::program_arguments(), screen) {}
+
+  windows::ConsoleWindow screen;
+  windows::HostDos dos;
+};
+
+HostPlatform::HostPlatform(std::vector<std::string> /*arguments*/)
+    : parts_(std::make_unique<Parts>()) {}
+
+HostPlatform::~HostPlatform() = default;
+
+Dos& HostPlatform::dos() {
+  return parts_->dos;
+}
+
+Screen& HostPlatform::screen() {
+  return parts_->screen;
+}
+
+} // namespace varlosk

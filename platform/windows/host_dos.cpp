@@ -386,8 +386,13 @@ std::uint8_t HostDos::flush_keyboard_and_read() {
   std::uint8_t key = 0;
   const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
   if (is_console_handle(handle)) {
+    // The key neither shows nor works as Ctrl-C, whatever mode the run left behind.
+    DWORD mode = 0;
+    GetConsoleMode(handle, &mode);
+    SetConsoleMode(handle, mode & ~run_input_mode_off);
     FlushConsoleInputBuffer(handle);
     (void)next_key(handle, key);
+    SetConsoleMode(handle, mode);
     return key;
   }
   if (input != nullptr) {

@@ -1,12 +1,15 @@
 // The built program on real terminals (tmux panes) from start to end: the cells and the
 // cursor it leaves are those that the main procedure leaves on a simulated PC of the same
 // size started with the cursor in the same place; the fatal report with its key prompt,
-// keys typed while it works, the terminal's modes, and standard output redirected.
+// keys typed while it works, the terminal's modes, and standard output redirected. The
+// table of whole runs also runs varlosk.exe under wine, in the console that wine draws on
+// the pane, when VARLOSK_WINDOWS_BUILD names a Windows build tree.
 
 #include "platform/posix/glyphs.h"
 #include "platform/sim/sim_pc.h"
 #include "runtime/program.h"
 #include "split/split_document.h"
+#include "support/program_run.h"
 #include "support/scratch_directory.h"
 #include "support/tmux_harness.h"
 
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,10 +35,13 @@
 
 namespace varlosk::test {
 
+using varlosk::testing::program_under_test;
+using varlosk::testing::runner_for;
 using varlosk::testing::ScratchDirectory;
+using varlosk::testing::windows_build;
 namespace {
 
-const std::string program = VARLOSK_BINARY;
+const std::string program = program_under_test();
 constexpr std::string_view key_prompt = "Hit any key to return to system";
 constexpr std::chrono::milliseconds poll_interval{20};
 
@@ -200,6 +207,13 @@ public:
     return count;
   }
 
+  // Whether the terminal reads keys one by one, without echo: the program's run modes,
+  // or under wine a console that waits for a key (wine reads the terminal only then).
+  [[nodiscard]] bool reads_keys_raw() const {
+    termios modes{};
+    return fd_ >= 0 && tcgetattr(fd_, &modes) == 0 && (modes.c_lflag & (ICANON | ECHO)) == 0;
+  }
+
   // Waits until exactly `count` keys are waiting, or the deadline passes; whether they are.
   [[nodiscard]] bool wait_for_keys_waiting(int count) const {
     const auto give_up = std::chrono::steady_clock::now() + pane_deadline;
@@ -258,7 +272,8 @@ bool shows_row(const PaneState& state, std::string_view text) {
 // Waits for the key prompt to have emptied the keyboard buffer, then answers it.
 void answer_key_prompt(const TmuxPane& pane, const PaneTerminal& terminal, std::string_view key) {
   const PaneState waiting = pane.wait_until([&terminal](const PaneState& state) {
-    return shows_row(state, key_prompt) && terminal.keys_waiting() == 0;
+    return shows_row(state, key_prompt) && terminal.keys_waiting() == 0 &&
+           terminal.reads_keys_raw();
   });
   EXPECT_TRUE(shows_row(waiting, key_prompt)) << "no key prompt";
   EXPECT_EQ(terminal.keys_waiting(), 0) << "keys typed before the prompt are still waiting";
@@ -268,6 +283,35 @@ void answer_key_prompt(const TmuxPane& pane, const PaneTerminal& terminal, std::
 
 // ---------------------------------------------------------------------------------------
 // Whole runs that leave the same screen as the simulation.
+
+// The program with `argument`, as the pane runs it: varlosk.exe runs under wine through
+// console_guard, which also fails the run when the console's modes or cursor are not
+// put back.
+std::vector<std::string> program_command(const std::string& argument) {
+  std::vector<std::string> command = runner_for(program);
+  if (!windows_build().empty()) {
+    command.push_back(windows_build() + "/tests/windows/console_guard.exe");
+  }
+  command.push_back(program);
+  command.push_back(argument);
+  return command;
+}
+
+// The exit status once the program has ended, after its key prompt was answered with
+// `key`. A key that comes while the prompt pauses is emptied out with the keyboard
+// buffer; when the program still waits two seconds later, the key is typed again.
+std::optional<int> wait_for_exit_after_answer(TmuxPane& pane, std::string_view key) {
+  const auto give_up = std::chrono::steady_clock::now() + pane_deadline;
+  for (;;) {
+    if (const std::optional<int> status = pane.wait_for_exit(std::chrono::seconds(2))) {
+      return status;
+    }
+    if (std::chrono::steady_clock::now() >= give_up) {
+      return std::nullopt;
+    }
+    pane.type(key);
+  }
+}
 
 struct ScreenRunCase {
   const char* name;
@@ -290,6 +334,17 @@ std::ostream& operator<<(std::ostream& out, const ScreenRunCase& c) {
   return out << c.name;
 }
 
+// The document's name as the program shows it: the case's DOS form, or for varlosk.exe
+// the short name that Windows gives the host name (under wine a hash, never guessed).
+std::string shown_dos_name(const ScreenRunCase& c, const ScratchDirectory& work) {
+  if (windows_build().empty() || c.host_name.empty()) {
+    return c.dos_name;
+  }
+  return testing::run_program(windows_build() + "/tests/windows/short_name.exe", {c.host_name},
+                              work.path())
+      .output;
+}
+
 const std::string bottom_row_prelude_25 = numbered_lines(24) + "\n$ varlosk doc.txt\n";
 const std::string bottom_row_prelude_50 = numbered_lines(49) + "\n$ varlosk doc.txt\n";
 // A key typed with the keyboard document that the key prompt must discard.
@@ -309,7 +364,7 @@ TEST_P(ProgramOnTerminalMatchesSimulation, CellsAndCursor) {
   options.rows = c.rows;
   options.prelude = c.prelude;
   options.working_directory = work.path();
-  TmuxPane pane({program, c.argument}, options);
+  TmuxPane pane(program_command(c.argument), options);
   const PaneTerminal terminal(pane);
 
   if (!c.typed_document.empty()) {
@@ -322,18 +377,22 @@ TEST_P(ProgramOnTerminalMatchesSimulation, CellsAndCursor) {
   if (c.status != 0) {
     answer_key_prompt(pane, terminal, answer_key);
   }
-  const std::optional<int> status = pane.wait_for_exit();
+  const std::optional<int> status =
+      c.status != 0 ? wait_for_exit_after_answer(pane, answer_key) : pane.wait_for_exit();
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, c.status);
   const PaneState ended = pane.state();
   const bool bell_rang = pane.display("#{window_bell_flag}") == "1";
 
+  // Windows hands the program an existing file's short name.
+  const std::string dos_name = shown_dos_name(c, work);
+  const bool short_name_given = !windows_build().empty() && !c.host_name.empty();
   const SimulatedRun simulated =
       simulate({.columns = c.columns,
                 .rows = c.rows,
                 .prelude = c.prelude,
-                .command_tail = c.argument,
-                .dos_name = c.dos_name,
+                .command_tail = short_name_given ? dos_name : c.argument,
+                .dos_name = dos_name,
                 .document = c.document,
                 .keyboard = c.typed_document,
                 .typed_ahead = c.typed_document.empty() ? "" : std::string(typed_ahead_key),
@@ -359,6 +418,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenRunCase{"from_the_bottom_row_holding_text", 80, 25, numbered_lines(25), "doc.txt",
                       "doc.txt", "DOC.TXT", pages(30)},
         // 80 dots fill their row; the blank after them stands alone on the next.
+        // The dots fill the window: the report and the key prompt scroll the whole screen.
+        ScreenRunCase{"error_run_on_a_full_screen", 80, 10, "", "doc.txt", "doc.txt", "DOC.TXT",
+                      pages(201), "", 62},
         ScreenRunCase{"80_page_pairs", 80, 25, "", "doc.txt", "doc.txt", "DOC.TXT", pages(160)},
         ScreenRunCase{"100_page_pairs", 80, 25, "", "doc.txt", "doc.txt", "DOC.TXT", pages(200)},
         // 65 characters fill the row after "Now processing "; 66 to 80 start the next row;

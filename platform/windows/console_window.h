@@ -36,6 +36,8 @@ public:
   void set_cursor_position(CellPosition position) override;
   void hide_cursor() override;
   void show_cursor(CursorShape shape) override;
+  // The console shows each call's work as it returns: nothing waits.
+  void present() override {}
   void teletype(std::uint8_t byte) override;
   bool has_keyboard() override;
   std::uint8_t read_key() override;

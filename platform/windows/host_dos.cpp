@@ -44,6 +44,11 @@ std::uint8_t drive_of(std::string_view name) {
                                             : current_drive_index();
 }
 
+bool drive_exists(std::uint8_t drive) {
+  const std::string root = {static_cast<char>('A' + drive), ':', '\\'};
+  return drive < 26 && GetDriveTypeA(root.c_str()) != DRIVE_NO_ROOT_DIR;
+}
+
 bool same_up_to_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return dos_upper(x) == dos_upper(y);
@@ -151,7 +156,11 @@ struct HostDos::State {
     const HANDLE opened = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
+      DWORD error = GetLastError();
+      // A drive that Windows does not have holds no path (wine says "file not found").
+      if (error == ERROR_FILE_NOT_FOUND && !drive_exists(drive)) {
+        error = ERROR_PATH_NOT_FOUND;
+      }
       // A directory opens as "access denied", as on DOS 5.
       return answer_failure(error, operation, FailedDevice::disk, 0, drive);
     }

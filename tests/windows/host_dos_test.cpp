@@ -87,7 +87,10 @@ TEST_F(HostDosTest, TheCurrentDriveAndDirectoryAreWindowsOwnInShortForm) {
     const std::string root = {letter, ':', '\\'};
     if (GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) {
       EXPECT_EQ(dos_.current_directory(static_cast<std::uint8_t>(letter - 'A' + 1)), std::nullopt);
-      EXPECT_FALSE(dos_.open(std::string{letter} + ":\\DOC.TXT", AccessCode::read).ok());
+      EXPECT_EQ(dos_.open(std::string{letter} + ":\\DOC.TXT", AccessCode::read).error,
+                dos_error::path_not_found);
+      EXPECT_EQ(dos_.create(std::string{letter} + ":\\ODD.TXT", 0).error,
+                dos_error::path_not_found);
       break;
     }
   }

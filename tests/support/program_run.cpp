@@ -55,6 +55,14 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
                                            fs::perms::others_exec);
     program_path = reachable->file(fs::path(program).filename().string());
     fs::copy_file(program, program_path);
+    // So does a runner of the source tree (wine's).
+    for (std::string& word : runner) {
+      if (word.starts_with(VARLOSK_SOURCE_DIR "/")) {
+        const std::string copy = reachable->file(fs::path(word).filename().string());
+        fs::copy_file(word, copy);
+        word = copy;
+      }
+    }
   }
   std::vector<char*> argv;
   for (std::string& word : runner) {

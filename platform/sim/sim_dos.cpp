@@ -36,6 +36,19 @@ bool takes_name(DosFunction function) {
          function == DosFunction::is_same_file;
 }
 
+// The calls inside which a host tells the run of an end from outside: none that writes.
+bool may_end_from_outside(DosFunction function) {
+  switch (function) {
+  case DosFunction::open:
+  case DosFunction::read:
+  case DosFunction::pause:
+  case DosFunction::flush_keyboard_and_read:
+    return true;
+  default:
+    return false;
+  }
+}
+
 // The calls whose answer can carry a DOS error code.
 bool answers_with_error(DosFunction function) {
   switch (function) {
@@ -223,6 +236,14 @@ SimDos::CallStart SimDos::enter(DosCall call) {
     // DOS carries on with the call when the handler answers; a handler that throws
     // abandons it before it has had any effect.
     critical_handler_->on_critical_error(fault.critical);
+    return {index, std::nullopt};
+  case Fault::Kind::end_from_outside:
+    if (!may_end_from_outside(fault.function) || critical_handler_ == nullptr) {
+      throw std::logic_error(std::string("an end from outside in ") +
+                             function_name(fault.function) +
+                             ", which writes or has no handler to tell");
+    }
+    critical_handler_->on_end_from_outside();
     return {index, std::nullopt};
   }
   return {index, std::nullopt};

@@ -61,9 +61,10 @@ struct DosCall {
   bool critical = false; // a critical error was raised inside this call
 };
 
-// "Answer the Nth call of `function` that matches with this."
+// "Answer the Nth call of `function` that matches with this." An end from outside is
+// told to the handler inside a call that reads, opens or waits, as a host tells a signal.
 struct Fault {
-  enum class Kind : std::uint8_t { error, critical, short_write };
+  enum class Kind : std::uint8_t { error, critical, short_write, end_from_outside };
 
   DosFunction function{};
   int nth = 1;                       // counted over the matching calls only, from 1

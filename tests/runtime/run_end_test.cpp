@@ -1,4 +1,5 @@
 #include "runtime/closing.h"
+#include "runtime/input_file.h"
 #include "runtime/message_table.h"
 #include "runtime/open_file.h"
 #include "runtime/output_file.h"
@@ -233,6 +234,86 @@ TEST(Finishing, FilesAreClosedBeforeThePrompt) {
   }
   EXPECT_LT(close_at, prompt_at);
   EXPECT_EQ(run.pc.files.read_file("C:\\DOCS\\ODD.TXT"), "kept\r\n");
+}
+
+// Ended from outside (SIGTERM or SIGHUP on a host): the run finishes as after a fatal
+// error, without a report and without the key prompt, its files written out and closed.
+struct OutsideEndCase {
+  const char* when;
+  sim::Fault fault;
+  // The report that stands before the end, if any.
+  const char* report;
+};
+
+TEST(EndFromOutside, FinishesWithoutReportOrPromptAndClosesEveryFile) {
+  const auto end_in = [](DosFunction function) {
+    return Fault{.function = function, .kind = Fault::Kind::end_from_outside};
+  };
+  const OutsideEndCase cases[] = {
+      {"while the document is read", end_in(DosFunction::read), nullptr},
+      {"in the key prompt's pause", end_in(DosFunction::pause), "Input past end of file"},
+      {"waiting for the key", end_in(DosFunction::flush_keyboard_and_read),
+       "Input past end of file"},
+  };
+  for (const OutsideEndCase& c : cases) {
+    SCOPED_TRACE(c.when);
+    SimRun run;
+    run.pc.files.write_file("C:\\DOCS\\DOC.TXT", "one\r\n");
+    run.pc.files.write_file("C:\\DOCS\\ODD.TXT", "an earlier run's pages");
+    run.pc.dos.type_after_prompt("k");
+    run.pc.dos.add_fault(c.fault);
+    EXPECT_EQ(run.run([](RunContext& context) {
+      context.files.open_file("DOC.TXT", 1, -1, FileMode::input);
+      context.files.open_file("ODD.TXT", 2, -1, FileMode::output);
+      write_line(context, 2, "kept");
+      context.state.location_offset = 0x0077;
+      (void)read_line(context, 1);
+      (void)read_line(context, 1); // past the end: error 62
+    }),
+              ended_from_outside_status);
+    EXPECT_TRUE(run.pc.dos.all_faults_fired());
+    const std::string first_row = run.pc.screen.row_text(1);
+    if (c.report != nullptr) {
+      const std::string report = report_line(c.report, 0x77);
+      EXPECT_EQ(first_row.substr(0, report.size()), report);
+      EXPECT_EQ(run.pc.screen.row_text(3).substr(0, 31), "Hit any key to return to system");
+    } else {
+      EXPECT_EQ(first_row, std::string(80, ' ')) << "no report";
+    }
+    EXPECT_EQ(run.pc.dos.keys_read(), 0) << "no key answers the prompt";
+    EXPECT_EQ(run.pc.files.read_file("C:\\DOCS\\ODD.TXT"), "kept\r\n")
+        << "the line written, nothing of the earlier run";
+    EXPECT_EQ(run.pc.dos.open_handles(), 0U);
+    EXPECT_FALSE(run.pc.dos.vectors_taken_over());
+    EXPECT_TRUE(run.pc.screen.cursor_visible());
+  }
+}
+
+// A page file that cannot be written out while an end from outside finishes the run is
+// reported, but no key prompt follows.
+TEST(EndFromOutside, AnErrorWhileFinishingIsReportedWithoutAPrompt) {
+  SimRun run;
+  run.pc.files.write_file("C:\\DOCS\\DOC.TXT", "one\r\n");
+  run.pc.dos.type_after_prompt("k");
+  run.pc.dos.add_fault({.function = DosFunction::read, .kind = Fault::Kind::end_from_outside});
+  run.pc.dos.add_fault({.function = DosFunction::write,
+                        .nth = 2, // the first is the cut
+                        .kind = Fault::Kind::short_write,
+                        .bytes_taken = 3});
+  EXPECT_EQ(run.run([](RunContext& context) {
+    context.files.open_file("DOC.TXT", 1, -1, FileMode::input);
+    context.files.open_file("ODD.TXT", 2, -1, FileMode::output);
+    write_line(context, 2, "kept");
+    context.state.location_offset = 0x0077;
+    (void)read_line(context, 1);
+  }),
+            ended_from_outside_status);
+  const std::string report = report_line("Disk full", 0x77);
+  EXPECT_EQ(run.pc.screen.row_text(1).substr(0, report.size()), report);
+  EXPECT_EQ(run.pc.screen.row_text(3), std::string(80, ' ')) << "no key prompt";
+  EXPECT_EQ(run.pc.dos.keys_read(), 0);
+  EXPECT_EQ(run.pc.files.read_file("C:\\DOCS\\ODD.TXT"), "kep");
+  EXPECT_EQ(run.pc.dos.open_handles(), 0U);
 }
 
 struct CriticalCase {

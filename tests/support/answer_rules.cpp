@@ -383,6 +383,8 @@ std::string describe_fault(const Fault& fault) {
     return "critical error " + std::to_string(fault.critical.code) +
            (fault.critical.device == FailedDevice::disk ? " on a disk" : " on a character device") +
            ", extended error " + hex(fault.extended);
+  case Fault::Kind::end_from_outside:
+    return "an end from outside";
   }
   return "unknown fault";
 }
@@ -399,6 +401,8 @@ std::optional<std::uint16_t> expected_error(CallRole role, const Fault& fault, D
     return char_device ? 57 : 61;
   case Fault::Kind::error:
     return refused(role, fault, version, char_device);
+  case Fault::Kind::end_from_outside:
+    return std::nullopt; // no report
   }
   return std::nullopt;
 }

@@ -245,6 +245,17 @@ struct OutsideEndCase {
   const char* report;
 };
 
+// Opens DOC.TXT, a one-line document, as file 1 and ODD.TXT as file 2, writes a line to
+// ODD.TXT, then reads the document past its end (error 62) at call site 0x0077.
+void writing_then_reading_past_the_end(RunContext& run) {
+  run.files.open_file("DOC.TXT", 1, -1, FileMode::input);
+  run.files.open_file("ODD.TXT", 2, -1, FileMode::output);
+  write_line(run, 2, "kept");
+  run.state.location_offset = 0x0077;
+  (void)read_line(run, 1);
+  (void)read_line(run, 1);
+}
+
 TEST(EndFromOutside, FinishesWithoutReportOrPromptAndClosesEveryFile) {
   const auto end_in = [](DosFunction function) {
     return Fault{.function = function, .kind = Fault::Kind::end_from_outside};
@@ -262,15 +273,7 @@ TEST(EndFromOutside, FinishesWithoutReportOrPromptAndClosesEveryFile) {
     run.pc.files.write_file("C:\\DOCS\\ODD.TXT", "an earlier run's pages");
     run.pc.dos.type_after_prompt("k");
     run.pc.dos.add_fault(c.fault);
-    EXPECT_EQ(run.run([](RunContext& context) {
-      context.files.open_file("DOC.TXT", 1, -1, FileMode::input);
-      context.files.open_file("ODD.TXT", 2, -1, FileMode::output);
-      write_line(context, 2, "kept");
-      context.state.location_offset = 0x0077;
-      (void)read_line(context, 1);
-      (void)read_line(context, 1); // past the end: error 62
-    }),
-              ended_from_outside_status);
+    EXPECT_EQ(run.run(writing_then_reading_past_the_end), ended_from_outside_status);
     EXPECT_TRUE(run.pc.dos.all_faults_fired());
     const std::string first_row = run.pc.screen.row_text(1);
     if (c.report != nullptr) {
@@ -300,14 +303,7 @@ TEST(EndFromOutside, AnErrorWhileFinishingIsReportedWithoutAPrompt) {
                         .nth = 2, // the first is the cut
                         .kind = Fault::Kind::short_write,
                         .bytes_taken = 3});
-  EXPECT_EQ(run.run([](RunContext& context) {
-    context.files.open_file("DOC.TXT", 1, -1, FileMode::input);
-    context.files.open_file("ODD.TXT", 2, -1, FileMode::output);
-    write_line(context, 2, "kept");
-    context.state.location_offset = 0x0077;
-    (void)read_line(context, 1);
-  }),
-            ended_from_outside_status);
+  EXPECT_EQ(run.run(writing_then_reading_past_the_end), ended_from_outside_status);
   const std::string report = report_line("Disk full", 0x77);
   EXPECT_EQ(run.pc.screen.row_text(1).substr(0, report.size()), report);
   EXPECT_EQ(run.pc.screen.row_text(3), std::string(80, ' ')) << "no key prompt";

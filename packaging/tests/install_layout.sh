@@ -18,7 +18,8 @@ for document in README.md docs/sample.txt; do
   fi
 done
 
-tmp=$(mktemp -d)
+# A name that is its own DOS form, so that the transcript shows the sample's path as typed.
+tmp=$(mktemp -d /tmp/vlXXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() {

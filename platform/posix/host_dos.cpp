@@ -1,5 +1,6 @@
 #include "platform/posix/host_dos.h"
 
+#include "platform/posix/host_command_tail.h"
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_file_io.h"
 #include "platform/posix/host_lookup.h"
@@ -59,7 +60,7 @@ FailedDevice failed_device_at(const std::string& path) {
 
 struct HostDos::State {
   State(std::vector<std::string> program_arguments, ConsoleScreen& console_screen)
-      : arguments(std::move(program_arguments)), screen(console_screen) {
+      : tail(host_command_tail(program_arguments)), screen(console_screen) {
     for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO}) {
       struct stat status {};
       if (fstat(descriptor, &status) == 0) {
@@ -128,7 +129,7 @@ struct HostDos::State {
     if (!handle) {
       return refuse(dos_error::too_many_open_files, dos_error::too_many_open_files);
     }
-    const HostLookup lookup = look_up_host_path(name, last, entry);
+    const HostLookup lookup = look_up_host_path(name, last, entry, named_file());
     switch (lookup.outcome) {
     case HostLookup::Outcome::found:
       break;
@@ -195,7 +196,11 @@ struct HostDos::State {
     return {0, *handle};
   }
 
-  std::vector<std::string> arguments;
+  const NamedFile* named_file() const {
+    return tail.named_file ? &*tail.named_file : nullptr;
+  }
+
+  HostCommandTail tail;
   ConsoleScreen& screen;
   CriticalErrorHandler* critical_error_handler = nullptr;
   HostSignals signals;
@@ -229,15 +234,7 @@ DosVersion HostDos::version() {
 }
 
 std::string HostDos::command_tail() {
-  std::string tail;
-  for (const std::string& argument : state_->arguments) {
-    if (!tail.empty()) {
-      tail += ' ';
-    }
-    tail += argument;
-  }
-  tail += '\r';
-  return tail;
+  return state_->tail.text + '\r';
 }
 
 void HostDos::take_over_vectors(CriticalErrorHandler& handler) {

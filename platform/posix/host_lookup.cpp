@@ -3,6 +3,7 @@
 #include "platform/dos_names.h"
 #include "platform/posix/host_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <optional>
@@ -113,6 +114,14 @@ Entry entry_for(const std::string& directory, std::string_view component, LastEn
       directory, [&](std::string_view name) { return same_dos_name(dos_form(name), component); });
 }
 
+bool names_file(const std::vector<std::string_view>& components, const NamedFile& file) {
+  return std::equal(components.begin(), components.end(), file.dos_components.begin(),
+                    file.dos_components.end(),
+                    [](std::string_view component, const std::string& form) {
+                      return same_dos_name(form, component);
+                    });
+}
+
 bool is_directory(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -121,7 +130,7 @@ bool is_directory(const std::string& path) {
 } // namespace
 
 HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last,
-                             LastEntry entry_match) {
+                             LastEntry entry_match, const NamedFile* named_file) {
   if (canonical_name.size() < 3 || canonical_name.substr(0, 2) != "C:" ||
       !is_separator(canonical_name[2])) {
     return {Outcome::path_not_found, {}, 0};
@@ -132,6 +141,15 @@ HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last
   for (const std::string_view component : components) {
     if (is_unusable_component(component)) {
       return {Outcome::path_not_found, {}, 0};
+    }
+  }
+  // Only a look-up by DOS form takes the named file: an output open never takes a file
+  // whose name merely shares the component's DOS form.
+  if (named_file != nullptr && entry_match == LastEntry::by_dos_form && !names_directory &&
+      names_file(components, *named_file)) {
+    struct stat status {};
+    if (lstat(named_file->host_path.c_str(), &status) == 0) {
+      return {Outcome::found, named_file->host_path, 0};
     }
   }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varlosk::posix {
 
@@ -26,12 +27,21 @@ struct HostLookup {
   int error_number = 0;
 };
 
-// `canonical_name` is "C:" followed by components after "\" or "/" separators. It starts
-// from the longest of the working directory and its ancestors that it names by DOS forms;
-// each further component is the host entry of exactly its name, or else the first entry,
-// in byte order of host names, whose DOS form it is (the last component: as `entry` says).
-// A name that ends in a separator names a directory.
+// A file that its canonical name reaches whatever else shares its DOS forms: the DOS forms
+// of the components of its path from the root down, and its host path.
+struct NamedFile {
+  std::vector<std::string> dos_components;
+  std::string host_path;
+};
+
+// `canonical_name` is "C:" followed by components after "\" or "/" separators. When they
+// are the DOS components of `named_file` and `entry` is by DOS form, it is that file.
+// Otherwise the look-up starts from the longest of the working directory and its ancestors
+// that the name names by DOS forms; each further component is the host entry of exactly
+// its name, or else the first entry, in byte order of host names, whose DOS form it is
+// (the last component: as `entry` says). A name that ends in a separator names a directory.
 HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last,
-                             LastEntry entry = LastEntry::by_dos_form);
+                             LastEntry entry = LastEntry::by_dos_form,
+                             const NamedFile* named_file = nullptr);
 
 } // namespace varlosk::posix

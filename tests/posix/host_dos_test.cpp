@@ -323,6 +323,47 @@ TEST_F(HostDosTest, VersionAndCommandTail) {
   EXPECT_EQ(several.command_tail(), "a b  c \r");
 }
 
+TEST_F(HostDosTest, TheCommandTailWritesTheNameOfAnExistingFileInDosForms) {
+  write_host_file("report-2024.txt", "named");
+  ASSERT_EQ(mkdir("Sub Dir.x", 0755), 0);
+  write_host_file("Sub Dir.x/.profile", "");
+  ASSERT_EQ(mkdir("Sub Dir.x/inner", 0755), 0);
+  ASSERT_EQ(symlink("Sub Dir.x/inner", "deep"), 0);
+  write_host_file("Sub Dir.x/report-2024.txt", "");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string tail;
+  } cases[] = {
+      {{"report-2024.txt"}, "REPORT-2.024\r"},
+      {{"./Sub Dir.x//.profile"}, "./SUB DIR.X//PROFILE\r"}, // separators as typed
+      {{"Sub", "Dir.x/../report-2024.txt"}, "SUB DIR.X/../REPORT-2.024\r"},
+      {{scratch_ + "/Sub Dir.x/../report-2024.txt"},
+       "/TMP/" + upper_case(scratch_.substr(5)) + "/SUB DIR.X/../REPORT-2.024\r"},
+      {{"missing-file.txt"}, "missing-file.txt\r"}, // no file: as typed
+      {{"Sub Dir.x"}, "Sub Dir.x\r"},               // a directory is no file
+      {{"report-2024.txt/"}, "report-2024.txt/\r"},
+      // DOS refuses ".." above the root; after the link it leads elsewhere than on the host.
+      {{"/.." + scratch_ + "/report-2024.txt"}, "/.." + scratch_ + "/report-2024.txt\r"},
+      {{"deep/../report-2024.txt"}, "deep/../report-2024.txt\r"},
+  };
+  for (const auto& c : cases) {
+    HostDos dos(c.arguments, screen_);
+    EXPECT_EQ(dos.command_tail(), c.tail) << c.arguments[0];
+  }
+
+  // The name the run-time makes of the tail reaches the file typed, though another entry
+  // with its DOS form comes first in byte order.
+  write_host_file("report-2024.pdf", "neighbour");
+  HostDos dos({"report-2024.txt"}, screen_);
+  const DosAnswer opened = dos.open(canonical("REPORT-2.024"), AccessCode::read);
+  ASSERT_TRUE(opened.ok());
+  std::vector<std::uint8_t> buffer(16);
+  const DosAnswer read = dos.read(opened.value, buffer);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + read.value), "named");
+  EXPECT_TRUE(dos.close(opened.value).ok());
+  EXPECT_EQ(contents_via_dos(canonical("REPORT-2.024")), "neighbour") << "without the tail";
+}
+
 // --- Name look-up ----------------------------------------------------------------------
 
 TEST_F(HostDosTest, AnEntryNamedExactlyLikeTheComponentWins) {

@@ -63,7 +63,8 @@ std::string numbered_lines(int count) {
   return lines;
 }
 
-// A host name of `length` characters without a dot; its DOS form is "NAMEXXXX.XXX".
+// A name of `length` characters without a dot. It names no host file, so the program takes
+// it as typed and shows it whole; the name rules make it NAMEXXXX.XXX, the document's name.
 std::string long_name(std::size_t length) {
   return "name" + std::string(length - 4, 'x');
 }
@@ -322,7 +323,7 @@ struct ScreenRunCase {
   std::string argument;
   // The document under its host name, and the DOS form the simulated PC keeps it under;
   // none for a device.
-  std::string host_name;
+  std::string host_name; // the document's name in the working directory
   std::string dos_name;
   std::string document;
   // Typed into the pane as the keyboard device's document, once the first dot shows.
@@ -425,13 +426,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenRunCase{"100_page_pairs", 80, 25, "", "doc.txt", "doc.txt", "DOC.TXT", pages(200)},
         // 65 characters fill the row after "Now processing "; 66 to 80 start the next row;
         // 81 run over it.
-        ScreenRunCase{"name_of_65_characters", 80, 25, "", long_name(65), long_name(65),
+        ScreenRunCase{"name_of_65_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(65),
                       "NAMEXXXX.XXX", pages(2)},
-        ScreenRunCase{"name_of_66_characters", 80, 25, "", long_name(66), long_name(66),
+        ScreenRunCase{"name_of_66_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(66),
                       "NAMEXXXX.XXX", pages(2)},
-        ScreenRunCase{"name_of_80_characters", 80, 25, "", long_name(80), long_name(80),
+        ScreenRunCase{"name_of_80_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(80),
                       "NAMEXXXX.XXX", pages(2)},
-        ScreenRunCase{"name_of_81_characters", 80, 25, "", long_name(81), long_name(81),
+        ScreenRunCase{"name_of_81_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(81),
                       "NAMEXXXX.XXX", pages(2)},
         ScreenRunCase{"name_with_bytes_over_127", 80, 25, "$ varlosk\n",
                       "caf\x82\x80\x9a\xb0\xdb.\xe1\xf8", "caf\x82\x80\x9a\xb0\xdb.\xe1\xf8",
@@ -446,9 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenRunCase{"keyboard_device_report_at_the_window_bottom", 80, 25,
                       numbered_lines(24) + "\n$ varlosk kybd:\n", "kybd:", "", "", "",
                       "odd\f\reven\f\r", 5},
-        ScreenRunCase{"40_columns_100_page_pairs_and_a_long_name", 40, 25, "", long_name(26),
+        ScreenRunCase{"40_columns_100_page_pairs_and_a_long_name", 40, 25, "", "NAMEXXXX.XXX",
                       long_name(26), "NAMEXXXX.XXX", pages(200)},
-        ScreenRunCase{"132_columns_150_page_pairs_and_a_long_name", 132, 25, "", long_name(118),
+        ScreenRunCase{"132_columns_150_page_pairs_and_a_long_name", 132, 25, "", "NAMEXXXX.XXX",
                       long_name(118), "NAMEXXXX.XXX", pages(300)},
         ScreenRunCase{"50_rows_from_the_bottom_row", 80, 50, bottom_row_prelude_50, "doc.txt",
                       "doc.txt", "DOC.TXT", pages(200)},
@@ -463,6 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The document's name on the command line and in the directory, and its DOS form.
 constexpr std::string_view fifo_name = "doc.fifo";
+// The host hands the program the FIFO's name in its DOS form.
 constexpr std::string_view fifo_dos_name = "DOC.FIF";
 
 // Runs the program on the FIFO in a shell that keeps the terminal's modes from before and
@@ -558,7 +560,7 @@ TEST_P(ShellAfterErrorRun, WritesOnTheRowRightBelowTheKeyPrompt) {
   const SimulatedRun simulated = simulate({.columns = c.columns,
                                            .rows = 25,
                                            .prelude = seq_40,
-                                           .command_tail = std::string(fifo_name),
+                                           .command_tail = std::string(fifo_dos_name),
                                            .dos_name = std::string(fifo_dos_name),
                                            .document = document,
                                            .typed_ahead = std::string(typed_ahead_key),
@@ -622,7 +624,7 @@ TEST_P(ErrorRunOnTerminal, ReportThenPromptThatOnlyAKeyTypedAfterItAnswers) {
   const SimulatedRun simulated = simulate({.columns = 80,
                                            .rows = 25,
                                            .prelude = run.options.prelude,
-                                           .command_tail = std::string(fifo_name),
+                                           .command_tail = std::string(fifo_dos_name),
                                            .dos_name = std::string(fifo_dos_name),
                                            .document = document,
                                            .keyboard = "",
@@ -655,7 +657,7 @@ PaneState expect_normal_end_as_simulated(TmuxPane& pane, const FifoRun& run,
   const SimulatedRun simulated = simulate({.columns = 80,
                                            .rows = 25,
                                            .prelude = run.options.prelude,
-                                           .command_tail = std::string(fifo_name),
+                                           .command_tail = std::string(fifo_dos_name),
                                            .dos_name = std::string(fifo_dos_name),
                                            .document = document});
   EXPECT_EQ(simulated.status, 0);
@@ -695,7 +697,7 @@ TEST(SlowRunOnTerminal, TheDotShowsBeforeTheRestOfTheDocumentArrives) {
   const PaneState waiting =
       pane.wait_until([](const PaneState& state) { return shows_row(state, "."); });
   EXPECT_TRUE(shows_row(waiting, ".")) << "no dot while the document is held open";
-  EXPECT_TRUE(shows_row(waiting, "Now processing DOC.FIFO"));
+  EXPECT_TRUE(shows_row(waiting, "Now processing DOC.FIF"));
   ASSERT_TRUE(writer.write_all(document.substr(first_pair)));
   writer.finish();
 
@@ -756,7 +758,7 @@ class RedirectedOutputFromTerminal : public ::testing::TestWithParam<RedirectedC
 TEST_P(RedirectedOutputFromTerminal, FileHoldsTheStreamAndTheScreenIsUntouched) {
   const RedirectedCase& c = GetParam();
   ScratchDirectory work;
-  work.write(c.argument, c.document);
+  work.write("NAMEXXXX.XXX", c.document);
   PaneOptions options;
   options.prelude = "$ varlosk \"$name\" > out\n";
   options.working_directory = work.path();

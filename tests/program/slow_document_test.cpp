@@ -73,7 +73,7 @@ public:
   // The dots of the transcript so far: those after the name's line and its blank line.
   [[nodiscard]] std::size_t dots() const {
     const std::string transcript = work_.read("transcript").value_or("");
-    const std::string before_dots = "DOC.FIFO\r\n \r\n";
+    const std::string before_dots = "DOC.FIF\r\n \r\n"; // doc.fifo in its DOS form
     const std::size_t start = transcript.find(before_dots);
     if (start == std::string::npos) {
       return 0;

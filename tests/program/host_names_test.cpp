@@ -2,7 +2,7 @@
 // names included: the name of an existing file reaches exactly that file and is shown in
 // its DOS form; a text that names no file meets the DOS name rules as typed.
 
-#include "platform/posix/host_names.h"
+#include "platform/dos_names.h"
 #include "support/program_run.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ std::string even_page(const std::string& file) {
 std::string dos_path_of(const std::filesystem::path& directory) {
   std::string path;
   for (const auto& component : directory.relative_path()) {
-    path += "/" + posix::dos_form(component.string());
+    path += "/" + dos_form(component.string());
   }
   return path;
 }

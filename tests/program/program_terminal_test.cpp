@@ -704,6 +704,32 @@ TEST(SlowRunOnTerminal, TheDotShowsBeforeTheRestOfTheDocumentArrives) {
   EXPECT_TRUE(shows_row(expect_normal_end_as_simulated(pane, run, document), ".."));
 }
 
+// One line per page, fed a piece at a time: each pair's dot shows once the pair's first
+// byte has come, after a line ended by CR LF or by a CR alone, whose look-ahead then takes
+// exactly that byte. A reader that waited for more than a line needs would not show it.
+TEST(SlowRunOnTerminal, EachPagePairShowsOnceItsFirstByteHasCome) {
+  const std::vector<std::string> pieces = {"odd\f\r\neven\f\r", "o", "dd\f\r\neven\f\r\n", "o",
+                                           "dd\f\r\neven\f\r\n"};
+  FifoRun run;
+  TmuxPane pane(fifo_run_command(), run.options);
+  FifoWriter writer(run.work.file(fifo_name));
+  ASSERT_TRUE(writer.is_open()) << "the program never opened its document";
+  std::string document;
+  std::string dots = ".";
+  for (const std::string& piece : pieces) {
+    ASSERT_TRUE(writer.write_all(piece));
+    document += piece;
+    if (piece == "o") {
+      dots += ".";
+      const PaneState shown =
+          pane.wait_until([&dots](const PaneState& state) { return shows_row(state, dots); });
+      ASSERT_TRUE(shows_row(shown, dots)) << "pair " << dots.size() << " did not show";
+    }
+  }
+  writer.finish();
+  EXPECT_TRUE(shows_row(expect_normal_end_as_simulated(pane, run, document), "..."));
+}
+
 // The keyboard device as the document: a line ends at its CR without waiting for another
 // key, so the end test after the first pair fails as soon as the even page's CR is typed.
 TEST(KeyboardDocumentOnTerminal, EachLineIsTakenWhenItsCrIsTyped) {

@@ -1,6 +1,7 @@
-// The line reader on any bytes, with DOS reads that end at any block boundary and the end
-// test asked at any point, against the line model; a string space of any size, against
-// the rule that a line is appended in pieces of 255 while the old string still exists.
+// The line reader on any bytes, with DOS reads (and a device's runs of one-byte reads) that
+// end at any block boundary and the end test asked at any point, against the line model; a
+// string space of any size, against the rule that a line is appended in pieces of 255
+// while the old string still exists.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -26,7 +27,8 @@ namespace {
 constexpr std::size_t work_area = 255;
 constexpr std::size_t longest_line = 32767;
 
-// A DOS whose reads give fewer bytes than asked where the input says.
+// A DOS whose reads give fewer bytes than asked where the input says, and whose runs of
+// one-byte reads stop there, as a host's do when it has no more bytes ready.
 class ChunkedDos final : public sim::SimDos {
 public:
   using SimDos::SimDos;
@@ -34,14 +36,25 @@ public:
   std::vector<std::size_t> chunks;
 
   DosAnswer read(DosHandle handle, std::span<std::uint8_t> buffer) override {
-    if (next_ < chunks.size() && !buffer.empty()) {
-      buffer = buffer.first(std::min(buffer.size(), chunks[next_++]));
-    }
-    return SimDos::read(handle, buffer);
+    return SimDos::read(handle, in_run_ ? buffer : cut(buffer));
+  }
+  DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) override {
+    in_run_ = true;
+    const DosRunAnswer run = SimDos::read_byte_run(handle, cut(buffer));
+    in_run_ = false;
+    return run;
   }
 
 private:
+  std::span<std::uint8_t> cut(std::span<std::uint8_t> buffer) {
+    if (next_ < chunks.size() && !buffer.empty()) {
+      return buffer.first(std::min(buffer.size(), chunks[next_++]));
+    }
+    return buffer;
+  }
+
   std::size_t next_ = 0;
+  bool in_run_ = false;
 };
 
 // The error that reading a line of `length` raises in a string space of `capacity`, or 0.

@@ -36,14 +36,14 @@ std::size_t special_byte_index(const FileBuffer& buffer, std::size_t from, std::
   }
 }
 
-// Takes the ordinary bytes that stand in a disk file's buffer in one piece.
+// Takes the ordinary bytes that stand in a disk name's buffer in one piece.
 void take_ordinary_bytes(InputFile& file, LineBuilder& line) {
   const std::size_t end = special_byte_index(file.buffer, file.position, file.count);
   line.append(file.buffer.get() + file.position, end - file.position);
   file.position = static_cast<std::uint16_t>(end);
 }
 
-// The common line of a disk file, which the reader takes in one piece: it stands whole in
+// The common line of a disk name, which the reader takes in one piece: it stands whole in
 // the buffer up to its CR, and so does the byte after the CR; it is shorter than the work
 // area and holds no NUL and no LF. Reading it byte by byte would consume the same bytes,
 // charge the string space once for the whole line, and call DOS not at all. A line that
@@ -89,9 +89,36 @@ struct LineInBuffer {
           no_control ? ControlBytes::none : ControlBytes::unknown};
 }
 
+// A character device delivers one byte per DOS read: the buffer takes a run of such reads
+// in one call, as many as DOS has ready. A run that met the end (0 bytes) leaves that end
+// for when its bytes are used; one that met a failure raises it at once, as the failed
+// read itself would.
+void fill_from_device(InputFile& file) {
+  if (file.end_after_buffer) {
+    file.more_data = false;
+    return;
+  }
+  const DosRunAnswer run = file.table.dos().read_byte_run(
+      file.handle, std::span(file.buffer.get(), file.buffer_capacity));
+  if (run.stop && !run.stop->ok()) {
+    raise_error(refused_transfer_error(file));
+  }
+  if (run.delivered == 0) {
+    file.more_data = false;
+    return;
+  }
+  file.count = run.delivered;
+  file.position = 0;
+  file.end_after_buffer = run.stop.has_value();
+}
+
 } // namespace
 
 void fill_buffer(InputFile& file) {
+  if (file.char_device) {
+    fill_from_device(file);
+    return;
+  }
   const DosAnswer answer =
       file.table.dos().read(file.handle, std::span(file.buffer.get(), file.buffer_size));
   if (!answer.ok()) {
@@ -149,6 +176,11 @@ struct DiskBytes {
 
   std::optional<std::uint8_t> next() const { return take_byte(file); }
   void step_back() const { unread_char(file); }
+  void take_ordinary(LineBuilder& line) const {
+    if (file.more_data) {
+      take_ordinary_bytes(file, line);
+    }
+  }
 };
 
 // The bytes of a named device, through its operations.
@@ -158,6 +190,8 @@ struct DeviceBytes {
 
   std::optional<std::uint8_t> next() const { return device.read_byte(file); }
   void step_back() const { device.step_back(file); }
+  // A named device is read a byte at a time.
+  void take_ordinary(LineBuilder&) const {}
 };
 
 // Goes on with a line whose bytes so far are in `line`, from `byte`, the one taken last.
@@ -193,10 +227,7 @@ SpaceString continue_line(InputFile& file, Bytes bytes, LineBuilder& line, std::
     if (byte != nul) {
       line.append(byte);
     }
-    // A character device delivers its bytes one DOS read at a time.
-    if (!file.char_device && file.more_data) {
-      take_ordinary_bytes(file, line);
-    }
+    bytes.take_ordinary(line);
     const auto next = bytes.next();
     if (!next) {
       break;
@@ -245,15 +276,9 @@ SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t 
   return continue_line(file, disk, line, *next);
 }
 
-// A line of a character device behind a disk name, such as a pipe: its bytes come one
-// DOS read at a time.
-SpaceString read_device_line(RunContext& run, InputFile& file) {
-  return read_line_from(run, file, DiskBytes{file});
-}
-
-// A line of a disk file: the common line in one piece from the buffer, any other byte by
-// byte.
-SpaceString read_file_line(RunContext& run, InputFile& file) {
+// A line of a disk name, a file or a character device behind it: the common line in one
+// piece from the buffer, any other byte by byte.
+SpaceString read_buffered_line(RunContext& run, InputFile& file) {
   if (file.more_data) {
     // The first byte of the line would be taken from the next block first.
     if (file.position == file.count) {
@@ -283,10 +308,7 @@ SpaceString read_line(RunContext& run, std::int16_t number) {
   if (file.device != DeviceKind::disk) {
     return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});
   }
-  if (file.char_device) {
-    return read_device_line(run, file);
-  }
-  return read_file_line(run, file);
+  return read_buffered_line(run, file);
 }
 
 bool at_end(RunContext& run, std::int16_t number) {

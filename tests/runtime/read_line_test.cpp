@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,13 +117,74 @@ TEST(ReadLine, CharacterDeviceBytePerReadCtrlZOrdinary) {
   }
 }
 
+// A simulated PC whose character devices have `ready` bytes ready at a time, as a host
+// has: each run of one-byte reads is cut to that many.
+class TricklingDos final : public sim::SimDos {
+public:
+  using SimDos::SimDos;
+
+  std::size_t ready = 1;
+
+  DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) override {
+    return SimDos::read_byte_run(handle, buffer.first(std::min(buffer.size(), ready)));
+  }
+};
+
+struct TricklingContext {
+  explicit TricklingContext(const std::string& device_input) {
+    files.add_char_device("AUX", device_input);
+    run.emplace(dos, screen, RunSettings{});
+    register_file_hooks(*run);
+    dos.take_over_vectors(*run);
+    run->console.start();
+    run->files.open_file("AUX", 1, -1, FileMode::input);
+  }
+
+  sim::SimFileSystem files;
+  sim::SimScreen screen;
+  TricklingDos dos{files, screen};
+  std::optional<RunContext> run;
+};
+
 TEST(ReadLine, CharacterDeviceLooksAheadAfterCr) {
-  SimContext context;
-  context.pc.files.add_char_device("AUX", "A\rB");
-  context.run->files.open_file("AUX", 1, -1, FileMode::input);
+  TricklingContext context("A\rB");
   EXPECT_EQ(read_line(*context.run, 1).view(), "A");
-  EXPECT_EQ(context.pc.dos.calls_of(DosFunction::read).size(), 3U) << "A, CR, and the B ahead";
+  EXPECT_EQ(context.dos.calls_of(DosFunction::read).size(), 3U) << "A, CR, and the B ahead";
   EXPECT_EQ(read_line(*context.run, 1).view(), "B");
+}
+
+// Each run takes what the device has ready; lines come whole wherever the runs end.
+TEST(ReadLine, CharacterDeviceLinesAcrossTheEndsOfRuns) {
+  std::string document;
+  std::vector<std::string> lines;
+  for (std::size_t length : {0U, 1U, 30U, 254U, 255U, 256U, 600U}) {
+    lines.emplace_back(length, static_cast<char>('a' + length % 26));
+    document += lines.back() + (length % 2 == 0 ? "\r\n" : "\r");
+  }
+  for (const std::size_t ready : {1U, 2U, 3U, 7U, 255U, 256U, 511U, 512U}) {
+    TricklingContext context(document);
+    context.dos.ready = ready;
+    EXPECT_EQ(read_all(*context.run), lines) << ready << " bytes ready at a time";
+    EXPECT_EQ(context.dos.calls_of(DosFunction::read).size(), document.size() + 1)
+        << "one read per byte and one that ends the device";
+  }
+}
+
+// The simulated PC answers a run as that many single reads: a device's bytes and its end
+// come in the first run, and the end is not asked for again.
+TEST(ReadLine, CharacterDeviceEndIsMetOnceWhereverTheRunMeetsIt) {
+  SimContext context;
+  context.pc.files.add_char_device("AUX", "AB\r\nCD\r\n");
+  context.run->files.open_file("AUX", 1, -1, FileMode::input);
+  EXPECT_EQ(read_line(*context.run, 1).view(), "AB");
+  const std::vector<sim::DosCall> reads = context.pc.dos.calls_of(DosFunction::read);
+  ASSERT_EQ(reads.size(), 9U);
+  EXPECT_EQ(reads.back().answer.value, 0) << "the end";
+  EXPECT_FALSE(at_end(*context.run, 1));
+  EXPECT_EQ(read_line(*context.run, 1).view(), "CD");
+  EXPECT_TRUE(at_end(*context.run, 1));
+  EXPECT_EQ(raised_by([&] { (void)read_line(*context.run, 1); }), 62);
+  EXPECT_EQ(context.pc.dos.calls_of(DosFunction::read).size(), 9U);
 }
 
 TEST(ReadLine, KeyboardWithoutLookAheadAndWithoutEnd) {
@@ -271,6 +334,17 @@ struct ReadErrorCase {
   std::uint16_t extended;
   std::uint16_t error;
 };
+
+// A read that fails inside a run fails the line being read, as it would have alone.
+TEST(ReadLine, CharacterDeviceReadFailingInsideARun) {
+  SimContext context;
+  context.pc.files.add_char_device("AUX", "AB\r\nCD\r\n");
+  context.run->files.open_file("AUX", 1, -1, FileMode::input);
+  context.pc.dos.add_fault({.function = DosFunction::read, .nth = 6, .error = 5});
+  EXPECT_EQ(raised_by([&] { (void)read_line(*context.run, 1); }), 57);
+  EXPECT_EQ(context.pc.dos.calls_of(DosFunction::read).size(), 6U);
+  EXPECT_EQ(context.run->files.size(), 1U);
+}
 
 TEST(ReadLine, DosReadFailures) {
   const ReadErrorCase cases[] = {

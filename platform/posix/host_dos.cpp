@@ -484,6 +484,10 @@ void HostDos::pause() {
   }
 }
 
+void HostDos::tell_end_from_outside() {
+  state_->deliver_end_from_outside();
+}
+
 bool HostDos::is_same_file(std::string_view name, DosHandle handle) {
   const HostFile* file = state_->file(handle);
   if (file == nullptr) {

@@ -45,6 +45,10 @@ public:
   void pause() override;
   bool is_same_file(std::string_view name, DosHandle handle) override;
 
+  // Tells the run of an end from outside that has come and not been told yet, for a wait
+  // outside the DOS calls (the keyboard's); the run-time's handler abandons it.
+  void tell_end_from_outside();
+
   struct State;
 
 private:

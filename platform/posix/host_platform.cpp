@@ -11,7 +11,9 @@ namespace varlosk {
 // The process first and last (see HostProcess); then the terminal, since the host DOS
 // writes its console output through it.
 struct HostPlatform::Parts {
-  explicit Parts(std::vector<std::string> arguments) : dos(std::move(arguments), screen) {}
+  explicit Parts(std::vector<std::string> arguments) : dos(std::move(arguments), screen) {
+    screen.when_ended_from_outside([this] { dos.tell_end_from_outside(); });
+  }
 
   posix::HostProcess process;
   posix::TerminalScreen screen;

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_keyboard.h"
 
 #include "platform/posix/host_retry.h"
+#include "platform/posix/host_signals.h"
 #include "platform/posix/raw_terminal_input.h"
 #include "platform/posix/terminal_restore.h"
 
@@ -63,9 +64,18 @@ std::uint8_t TerminalKeyboard::read_key() {
   }
   begin();
   std::uint8_t key = 0;
+  if (!wait_for_input(fd_)) {
+    if (tell_end_) {
+      tell_end_();
+    }
+    return end_of_input;
+  }
   if (retry_on_interrupt([&] { return read(fd_, &key, 1); }) != 1) {
     // The terminal is gone: that is a hangup, however it was noticed.
     std::raise(SIGHUP);
+    if (tell_end_) {
+      tell_end_();
+    }
     return end_of_input;
   }
   return key;

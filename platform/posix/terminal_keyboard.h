@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
 #include <termios.h>
 
@@ -24,8 +25,11 @@ public:
 
   // Raw input from now on; the modes found at start are kept for every end.
   void begin();
-  // The next key's byte, waiting for it. Keys read ahead elsewhere come first.
+  // The next key's byte, waiting for it. Keys read ahead elsewhere come first. A wait that
+  // an end from outside ends (SIGTERM, SIGHUP, a terminal gone) tells the run through
+  // `tell_end_from_outside`, and gives Ctrl-Z when that returns.
   std::uint8_t read_key();
+  void when_ended_from_outside(std::function<void()> tell) { tell_end_ = std::move(tell); }
   // Keys that were read from the terminal while it was asked something else.
   void keep_typed_keys(std::string_view keys);
   // The modes found at start again, if begin() changed them.
@@ -36,6 +40,7 @@ private:
   termios found_modes_{};
   bool raw_ = false;
   std::deque<std::uint8_t> typed_keys_;
+  std::function<void()> tell_end_;
 };
 
 } // namespace varlosk::posix

@@ -344,6 +344,10 @@ void TerminalScreen::teletype(std::uint8_t byte) {
   state.present();
 }
 
+void TerminalScreen::when_ended_from_outside(std::function<void()> tell) {
+  state_->keyboard.when_ended_from_outside(std::move(tell));
+}
+
 bool TerminalScreen::has_keyboard() {
   State& state = *state_;
   if (!state.keyboard.available()) {

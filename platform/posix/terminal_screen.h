@@ -7,6 +7,7 @@
 #include "platform/console_screen.h"
 #include "platform/screen.h"
 
+#include <functional>
 #include <memory>
 
 namespace varlosk::posix {
@@ -25,6 +26,8 @@ public:
   // Puts the terminal's scroll region, cursor visibility and rendition back; safe to call
   // more than once.
   void restore();
+  // How a keyboard read that an end from outside wakes tells the run of it.
+  void when_ended_from_outside(std::function<void()> tell);
 
   ScreenMode mode() override;
   CellPosition cursor_position() override;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -57,7 +58,7 @@ std::string without_locations(const std::string& transcript) {
 enum class Stage : std::uint8_t {
   whole_run,           // to its own end
   reading_a_slow_fifo, // the document comes through a FIFO; the signal comes while it waits
-  at_the_key_prompt,   // on a terminal (a tmux pane), after the report of error 62
+  on_a_terminal,       // on a tmux pane: once it shows `shown`, keys `fed`, then the signal
 };
 
 // A tmpfs for the working directory, in a mount namespace of the case's own: `size` bytes,
@@ -82,8 +83,10 @@ struct HostCase {
   std::optional<Disk> disk;
   Stage stage = Stage::whole_run;
   int signal_number = 0;
-  // What the slow FIFO is given before the signal.
+  // What the slow FIFO is given, or the terminal's keyboard types, before the signal.
   std::string fed;
+  // On a terminal: what the pane shows before the keys are typed.
+  std::string shown;
 
   // The outcome.
   int status = 0;
@@ -318,9 +321,15 @@ std::string terminal_modes(const std::string& tty) {
   return modes;
 }
 
-// The program on a tmux pane, its report and key prompt shown; then the signal. The
-// transcript is what the pane shows.
-Outcome run_to_the_key_prompt(const HostCase& c, const ScratchDirectory& scratch) {
+bool pane_shows(const test::PaneState& state, const std::string& text) {
+  return std::any_of(state.rows.begin(), state.rows.end(),
+                     [&](const std::string& row) { return row.find(text) != std::string::npos; });
+}
+
+// The program on a tmux pane: once the pane shows `shown`, the keys `fed` are typed, and
+// when the program waits for more, the signal comes. The transcript is what the pane
+// shows; the terminal's modes afterwards are those it had before the program.
+Outcome run_on_a_terminal(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path directory = scratch.path() / c.directory;
   std::string program;
   for (const std::string& word : command_line(c.arguments)) {
@@ -331,27 +340,32 @@ Outcome run_to_the_key_prompt(const HostCase& c, const ScratchDirectory& scratch
   options.working_directory = directory.string();
   test::TmuxPane pane({"/bin/sh", "-c", script}, options);
   Outcome outcome;
-  const test::PaneState shown = pane.wait_until([](const test::PaneState& state) {
-    for (const std::string& row : state.rows) {
-      if (row.find("Hit any key to return to system") != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  });
+  const bool shown = pane_shows(
+      pane.wait_until([&](const test::PaneState& state) { return pane_shows(state, c.shown); }),
+      c.shown);
   const auto pid = read_file(directory / ".pid");
-  // Modes read while the prompt waits: the run's own, not yet put back.
-  const std::string tty = pane.display("#{pane_tty}");
-  if (!pid || shown.rows.empty()) {
-    ADD_FAILURE() << c.why << ": no key prompt";
+  if (!pid || !shown) {
+    ADD_FAILURE() << c.why << ": the pane never showed " << c.shown;
     return outcome;
   }
-  std::this_thread::sleep_for(200ms); // past the prompt's pause, into its wait for a key
-  kill(std::stoi(*pid), c.signal_number);
+  const pid_t program_pid = std::stoi(*pid);
+  pane.type(c.fed);
+  bool waits = false;
+  for (int tries = 0; tries < 2000 && !waits; ++tries) {
+    std::this_thread::sleep_for(10ms);
+    waits = true;
+    for (int look = 0; look < 5 && waits; ++look) {
+      std::this_thread::sleep_for(10ms);
+      waits = process_state(program_pid) == 'S';
+    }
+  }
+  EXPECT_TRUE(waits) << c.why << ": the program never waited";
+  kill(program_pid, c.signal_number);
   outcome.status = pane.wait_for_exit().value_or(-1);
   const std::string before = read_file(directory / ".modes-before").value_or("");
   EXPECT_FALSE(before.empty());
-  EXPECT_EQ(terminal_modes(tty), before) << c.why << ": the terminal's modes are back";
+  EXPECT_EQ(terminal_modes(pane.display("#{pane_tty}")), before)
+      << c.why << ": the terminal's modes are back";
   std::filesystem::remove(directory / ".modes-before");
   std::filesystem::remove(directory / ".pid");
   for (const std::string& row : pane.state().rows) {
@@ -462,10 +476,22 @@ std::vector<HostCase> host_cases() {
     HostCase& prompt = cases.emplace_back(
         whole_run(name + " at the key prompt", {{"doc.txt", one_page}, {"EVEN.TXT", "earlier"}},
                   {"doc.txt"}));
-    prompt.stage = Stage::at_the_key_prompt;
+    prompt.stage = Stage::on_a_terminal;
+    prompt.shown = "Hit any key to return to system";
     prompt.signal_number = signal_number;
     prompt.status = 128 + signal_number;
     prompt.after = {{"ODD.TXT", one_page}, {"EVEN.TXT", ""}};
+    prompt.reports = {"Input past end of file"};
+
+    HostCase& keyboard = cases.emplace_back(
+        whole_run(name + " while the run waits for the keyboard",
+                  {{"ODD.TXT", "an earlier run's"}, {"EVEN.TXT", "earlier"}}, {"KYBD:"}));
+    keyboard.stage = Stage::on_a_terminal;
+    keyboard.shown = "Now processing KYBD:";
+    keyboard.signal_number = signal_number;
+    keyboard.fed = "one\rtwo\f\rthree\rfo";
+    keyboard.status = 128 + signal_number;
+    keyboard.after = {{"ODD.TXT", "one\r\ntwo\f\r\n"}, {"EVEN.TXT", "three\r\n"}};
   }
 
   // Closed standard descriptors: opened on /dev/null, so that no file of the run takes one.
@@ -551,8 +577,8 @@ TEST(HostSafety, NothingTheUserHasIsOverwrittenAndNothingTheRunWroteIsLost) {
     case Stage::reading_a_slow_fifo:
       outcome = run_on_a_slow_fifo(c, scratch);
       break;
-    case Stage::at_the_key_prompt:
-      outcome = run_to_the_key_prompt(c, scratch);
+    case Stage::on_a_terminal:
+      outcome = run_on_a_terminal(c, scratch);
       break;
     }
     EXPECT_EQ(outcome.status, c.status);
@@ -583,9 +609,9 @@ TEST(HostSafety, NothingTheUserHasIsOverwrittenAndNothingTheRunWroteIsLost) {
         from = at == std::string::npos ? from : at + 1;
       }
     }
-    if (c.stage == Stage::at_the_key_prompt) {
-      EXPECT_NE(outcome.transcript.find("Input past end of file in module VARLOSK"),
-                std::string::npos)
+    if (c.stage == Stage::on_a_terminal) {
+      EXPECT_EQ(outcome.transcript.find(" in module VARLOSK") != std::string::npos,
+                !c.reports.empty())
           << outcome.transcript;
     }
   }

@@ -16,20 +16,8 @@ inline constexpr std::uint16_t at_address = 0x800C;
 inline constexpr std::uint16_t requires_dos = 0x9800;
 } // namespace message_id
 
-struct MessageEntry {
-  std::uint16_t id;
-  std::string_view text;
-};
-
-// The program's fixed message texts, byte for byte.
-class MessageTable {
-public:
-  [[nodiscard]] static std::optional<std::string_view> find(std::uint16_t id);
-};
-
-// The text under `id`, or nothing when the table has none.
-[[nodiscard]] inline std::optional<std::string_view> message_text(std::uint16_t id) {
-  return MessageTable::find(id);
-}
+// The text under `id` in the program's fixed message texts, byte for byte, or nothing when
+// the table has none.
+[[nodiscard]] std::optional<std::string_view> message_text(std::uint16_t id);
 
 } // namespace varlosk

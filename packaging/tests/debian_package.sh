@@ -19,12 +19,16 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] ||
   skip "the package test installs and removes a Debian package, so it runs only as root (as in CI)"
-for tool in apt-get dpkg dpkg-deb dpkg-query; do
+for tool in apt-get dpkg dpkg-deb dpkg-query flock; do
   command -v "$tool" >/dev/null || skip "$tool is missing: this host is not Debian-based"
 done
 for document in README.md docs/sample.txt; do
   [ -f "$source_dir/$document" ] || skip "$document is not written yet, and the package holds it"
 done
+# The package is the host's, not the build tree's: one run of this test at a time on the
+# host, whichever build tree it comes from, so that no run installs over another's.
+exec 9>/tmp/varlosk-debian-package.lock
+flock 9
 package_state=$(dpkg-query -W -f='${db:Status-Abbrev}' varlosk 2>/dev/null || true)
 case $package_state in
   "" | un*) ;;

@@ -63,8 +63,7 @@ std::string numbered_lines(int count) {
   return lines;
 }
 
-// A name of `length` characters without a dot. It names no host file, so the program takes
-// it as typed and shows it whole; the name rules make it NAMEXXXX.XXX, the document's name.
+// A host name of `length` characters without a dot; its DOS form is "NAMEXXXX.XXX".
 std::string long_name(std::size_t length) {
   return "name" + std::string(length - 4, 'x');
 }
@@ -76,6 +75,13 @@ std::string upper_case(std::string text) {
     }
   }
   return text;
+}
+
+// The long name as typed in upper case, so that the progress line shows it whole: on a
+// POSIX host it names no file, and the name rules reach the file by its DOS form; Windows,
+// whose names ignore case, hands over the file's short name instead.
+std::string typed_long_name(std::size_t length) {
+  return upper_case(long_name(length));
 }
 
 // The segment that a report in `text` gives; 0 when there is none.
@@ -323,7 +329,7 @@ struct ScreenRunCase {
   std::string argument;
   // The document under its host name, and the DOS form the simulated PC keeps it under;
   // none for a device.
-  std::string host_name; // the document's name in the working directory
+  std::string host_name;
   std::string dos_name;
   std::string document;
   // Typed into the pane as the keyboard device's document, once the first dot shows.
@@ -426,13 +432,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenRunCase{"100_page_pairs", 80, 25, "", "doc.txt", "doc.txt", "DOC.TXT", pages(200)},
         // 65 characters fill the row after "Now processing "; 66 to 80 start the next row;
         // 81 run over it.
-        ScreenRunCase{"name_of_65_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(65),
+        ScreenRunCase{"name_of_65_characters", 80, 25, "", long_name(65), typed_long_name(65),
                       "NAMEXXXX.XXX", pages(2)},
-        ScreenRunCase{"name_of_66_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(66),
+        ScreenRunCase{"name_of_66_characters", 80, 25, "", long_name(66), typed_long_name(66),
                       "NAMEXXXX.XXX", pages(2)},
-        ScreenRunCase{"name_of_80_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(80),
+        ScreenRunCase{"name_of_80_characters", 80, 25, "", long_name(80), typed_long_name(80),
                       "NAMEXXXX.XXX", pages(2)},
-        ScreenRunCase{"name_of_81_characters", 80, 25, "", "NAMEXXXX.XXX", long_name(81),
+        ScreenRunCase{"name_of_81_characters", 80, 25, "", long_name(81), typed_long_name(81),
                       "NAMEXXXX.XXX", pages(2)},
         ScreenRunCase{"name_with_bytes_over_127", 80, 25, "$ varlosk\n",
                       "caf\x82\x80\x9a\xb0\xdb.\xe1\xf8", "caf\x82\x80\x9a\xb0\xdb.\xe1\xf8",
@@ -447,10 +453,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenRunCase{"keyboard_device_report_at_the_window_bottom", 80, 25,
                       numbered_lines(24) + "\n$ varlosk kybd:\n", "kybd:", "", "", "",
                       "odd\f\reven\f\r", 5},
-        ScreenRunCase{"40_columns_100_page_pairs_and_a_long_name", 40, 25, "", "NAMEXXXX.XXX",
-                      long_name(26), "NAMEXXXX.XXX", pages(200)},
-        ScreenRunCase{"132_columns_150_page_pairs_and_a_long_name", 132, 25, "", "NAMEXXXX.XXX",
-                      long_name(118), "NAMEXXXX.XXX", pages(300)},
+        ScreenRunCase{"40_columns_100_page_pairs_and_a_long_name", 40, 25, "", long_name(26),
+                      typed_long_name(26), "NAMEXXXX.XXX", pages(200)},
+        ScreenRunCase{"132_columns_150_page_pairs_and_a_long_name", 132, 25, "", long_name(118),
+                      typed_long_name(118), "NAMEXXXX.XXX", pages(300)},
         ScreenRunCase{"50_rows_from_the_bottom_row", 80, 50, bottom_row_prelude_50, "doc.txt",
                       "doc.txt", "DOC.TXT", pages(200)},
         ScreenRunCase{"132_columns_50_rows", 132, 50, "$ varlosk doc.txt\n", "doc.txt", "doc.txt",
@@ -784,7 +790,7 @@ class RedirectedOutputFromTerminal : public ::testing::TestWithParam<RedirectedC
 TEST_P(RedirectedOutputFromTerminal, FileHoldsTheStreamAndTheScreenIsUntouched) {
   const RedirectedCase& c = GetParam();
   ScratchDirectory work;
-  work.write("NAMEXXXX.XXX", c.document);
+  work.write(long_name(c.argument.size()), c.document);
   PaneOptions options;
   options.prelude = "$ varlosk \"$name\" > out\n";
   options.working_directory = work.path();
@@ -816,9 +822,10 @@ TEST_P(RedirectedOutputFromTerminal, FileHoldsTheStreamAndTheScreenIsUntouched) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, RedirectedOutputFromTerminal,
-                         ::testing::Values(RedirectedCase{"normal_run", long_name(70), pages(4), 0},
+                         ::testing::Values(RedirectedCase{"normal_run", typed_long_name(70),
+                                                          pages(4), 0},
                                            RedirectedCase{"error_run_without_key_prompt",
-                                                          long_name(70), pages(3), 62}),
+                                                          typed_long_name(70), pages(3), 62}),
                          [](const ::testing::TestParamInfo<RedirectedCase>& info) {
                            return std::string(info.param.name);
                          });

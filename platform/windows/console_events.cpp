@@ -4,9 +4,23 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace varlosk::windows {
 
 namespace {
+
+enum class End : int { none, pending, told };
+
+// The console's events reach the process, not a run: its one record.
+std::atomic<End> end_from_outside{End::none};
+std::atomic<HANDLE> run_thread{nullptr};
+// Set when the run has finished, so that the event's thread lets Windows go on. Made once
+// and kept for the process.
+const HANDLE run_over = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+// Windows ends the program some 5 seconds after a close; the run finishes well before.
+constexpr DWORD time_to_finish_ms = 4000;
 
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
@@ -14,26 +28,55 @@ BOOL WINAPI on_console_event(DWORD event) {
   case CTRL_BREAK_EVENT:
     return TRUE;
   default:
-    // Windows ends the program when the handlers return; the console first gets back
-    // what the run took.
-    put_back_console();
-    return FALSE;
+    break;
   }
+  End none = End::none;
+  if (end_from_outside.compare_exchange_strong(none, End::pending)) {
+    if (const HANDLE thread = run_thread.load(); thread != nullptr) {
+      CancelSynchronousIo(thread);
+    }
+    WaitForSingleObject(run_over, time_to_finish_ms);
+  }
+  put_back_console();
+  return FALSE;
 }
 
 } // namespace
 
 void ConsoleEvents::take_over() {
-  if (!taken_) {
-    taken_ = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
+  if (taken_) {
+    return;
   }
+  HANDLE thread = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  run_thread.store(thread);
+  end_from_outside.store(End::none);
+  ResetEvent(run_over);
+  taken_ = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
 
 void ConsoleEvents::put_back() {
-  if (taken_) {
-    SetConsoleCtrlHandler(on_console_event, FALSE);
-    taken_ = false;
+  if (!taken_) {
+    return;
   }
+  // First the event's thread is let go: Windows removes a handler only once no event's
+  // thread runs the handlers.
+  SetEvent(run_over);
+  SetConsoleCtrlHandler(on_console_event, FALSE);
+  if (const HANDLE thread = run_thread.exchange(nullptr); thread != nullptr) {
+    CloseHandle(thread);
+  }
+  taken_ = false;
+}
+
+bool end_from_outside_pending() {
+  return end_from_outside.load(std::memory_order_relaxed) == End::pending;
+}
+
+bool take_end_from_outside() {
+  End pending = End::pending;
+  return end_from_outside.compare_exchange_strong(pending, End::told);
 }
 
 } // namespace varlosk::windows

@@ -103,6 +103,14 @@ struct HostDos::State {
     return {code, 0};
   }
 
+  // Tells the run-time, once, that the run was ended from outside; its handler abandons
+  // the call, which has done nothing.
+  void deliver_end_from_outside() {
+    if (critical_error_handler != nullptr && take_end_from_outside()) {
+      critical_error_handler->on_end_from_outside();
+    }
+  }
+
   void deliver_critical_error(std::uint8_t code, FailedDevice device, std::uint8_t drive) {
     extended_error = extended_error_of_critical(code);
     if (critical_error_handler != nullptr) {
@@ -142,6 +150,9 @@ struct HostDos::State {
     const std::optional<DosHandle> handle = free_handle();
     if (!handle) {
       return refuse(dos_error::too_many_open_files, dos_error::too_many_open_files);
+    }
+    if (end_from_outside_pending()) [[unlikely]] {
+      deliver_end_from_outside();
     }
     const std::string path(name);
     const std::uint8_t drive = drive_of(name);
@@ -293,6 +304,9 @@ DosAnswer HostDos::create(std::string_view name, std::uint8_t /*attributes*/) {
 
 DosAnswer HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
   State& state = *state_;
+  if (end_from_outside_pending()) [[unlikely]] {
+    state.deliver_end_from_outside();
+  }
   HostFile* file = state.file(handle);
   if (file == nullptr) [[unlikely]] {
     return state.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
@@ -301,6 +315,11 @@ DosAnswer HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
       file->read(buffer.first(std::min<std::size_t>(buffer.size(), largest_transfer)));
   if (transfer.error == 0) [[likely]] {
     return {0, static_cast<std::uint16_t>(transfer.count)};
+  }
+  if (transfer.error == ERROR_OPERATION_ABORTED && end_from_outside_pending()) {
+    // Woken by an end from outside: the read has taken nothing.
+    state.deliver_end_from_outside();
+    return {0, 0};
   }
   return state.answer_failure(transfer.error, HostOperation::read, failed_device(*file),
                               transfer.count, state.drives[handle]);
@@ -400,8 +419,11 @@ std::uint8_t HostDos::flush_keyboard_and_read() {
     GetConsoleMode(handle, &mode);
     SetConsoleMode(handle, mode & ~run_input_mode_off);
     FlushConsoleInputBuffer(handle);
-    (void)next_key(handle, key);
+    const bool read = next_key(handle, key);
     SetConsoleMode(handle, mode);
+    if (!read || end_from_outside_pending()) {
+      state.deliver_end_from_outside();
+    }
     return key;
   }
   if (input != nullptr) {
@@ -411,7 +433,15 @@ std::uint8_t HostDos::flush_keyboard_and_read() {
 }
 
 void HostDos::pause() {
-  Sleep(150);
+  constexpr DWORD pause_ms = 150;
+  if (end_from_outside_pending()) {
+    state_->deliver_end_from_outside();
+    return;
+  }
+  Sleep(pause_ms);
+  if (end_from_outside_pending()) {
+    state_->deliver_end_from_outside();
+  }
 }
 
 bool HostDos::is_same_file(std::string_view name, DosHandle handle) {

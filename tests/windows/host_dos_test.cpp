@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace varlosk::windows {
@@ -269,6 +270,75 @@ TEST_F(HostDosTest, APipeIsACharacterDeviceReadWithoutWaitingForMore) {
     EXPECT_EQ(dos.read(standard_input, buffer).value, 0) << "the writer has gone: the end";
   }
   CloseHandle(reading);
+}
+
+// What the run-time's handler does with an end from outside: abandon the call.
+struct EndedFromOutside {};
+
+class EndRecorder : public CriticalErrorHandler {
+public:
+  CriticalResponse on_critical_error(const CriticalError& /*error*/) override {
+    return CriticalResponse::fail;
+  }
+  void on_end_from_outside() override { throw EndedFromOutside{}; }
+};
+
+// The console's control event as Windows delivers it: a thread at the console's control
+// routine.
+HANDLE console_event(DWORD event) {
+  const FARPROC found = GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine");
+  const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(found));
+  return CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)),
+                      0, nullptr);
+}
+
+// Stands last in the line of handlers, so that Windows does not end the test's process.
+BOOL WINAPI keep_the_test_running(DWORD /*event*/) {
+  return TRUE;
+}
+
+TEST_F(HostDosTest, ClosingTheConsoleWakesAWaitingReadAndEndsTheRunFromOutside) {
+  ASSERT_NE(SetConsoleCtrlHandler(keep_the_test_running, TRUE), 0);
+  HANDLE reading = nullptr;
+  HANDLE writing = nullptr;
+  ASSERT_NE(CreatePipe(&reading, &writing, nullptr, 0), 0);
+  {
+    const StandardInput input(reading);
+    ConsoleWindow screen;
+    HostDos dos({}, screen);
+    EndRecorder recorder;
+    dos.take_over_vectors(recorder);
+    // Ctrl-C and Ctrl-Break are ignored.
+    for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT}) {
+      const HANDLE thread = console_event(event);
+      ASSERT_NE(thread, nullptr);
+      EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+      CloseHandle(thread);
+    }
+    DWORD written = 0;
+    WriteFile(writing, "a", 1, &written, nullptr);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(dos.read(standard_input, std::span<std::uint8_t>(&byte, 1)).value, 1);
+    // The close comes while the read waits for a writer that writes nothing more.
+    HANDLE close = nullptr;
+    std::thread closer([&close] {
+      Sleep(200);
+      close = console_event(CTRL_CLOSE_EVENT);
+    });
+    EXPECT_THROW((void)dos.read(standard_input, std::span<std::uint8_t>(&byte, 1)),
+                 EndedFromOutside);
+    closer.join();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(WaitForSingleObject(close, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the event waits for the run to finish";
+    EXPECT_NO_THROW((void)dos.open(canonical("MISSING.TXT"), AccessCode::read)) << "told once";
+    dos.put_back_vectors();
+    EXPECT_EQ(WaitForSingleObject(close, 2000), WAIT_OBJECT_0) << "the run has finished";
+    CloseHandle(close);
+  }
+  CloseHandle(writing);
+  CloseHandle(reading);
+  SetConsoleCtrlHandler(keep_the_test_running, FALSE);
 }
 
 TEST_F(HostDosTest, TheSameFileUnderTwoNames) {

@@ -58,9 +58,10 @@ FailedDevice failed_device_at(const std::string& path) {
 
 } // namespace
 
-struct HostDos::State {
+struct HostDos::State : HostAnswers {
   State(std::vector<std::string> program_arguments, ConsoleScreen& console_screen)
-      : tail(host_command_tail(program_arguments)), screen(console_screen) {
+      : HostAnswers(take_end_from_outside), tail(host_command_tail(program_arguments)),
+        screen(console_screen) {
     for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO}) {
       struct stat status {};
       if (fstat(descriptor, &status) == 0) {
@@ -74,44 +75,12 @@ struct HostDos::State {
 
   HostFile* file(DosHandle handle) { return handle < handle_count ? files[handle].get() : nullptr; }
 
-  DosAnswer refuse(std::uint16_t code, std::uint16_t extended) {
-    extended_error = extended;
-    return {code, 0};
-  }
-
-  // Tells the run of an end from outside, once; the handler abandons the call in progress.
-  void deliver_end_from_outside() {
-    if (critical_error_handler != nullptr && take_end_from_outside()) {
-      critical_error_handler->on_end_from_outside();
-    }
-  }
-
-  void deliver_critical_error(std::uint8_t code, FailedDevice device) {
-    extended_error = extended_error_of_critical(code);
-    if (critical_error_handler != nullptr) {
-      (void)critical_error_handler->on_critical_error({drive_c, code, device, 0});
-    }
-  }
-
   // The answer to a DOS call whose host call failed with `error_number` after
-  // `transferred` bytes. A critical error goes to the handler, which normally abandons
-  // the call; when it returns, the call has done nothing.
+  // `transferred` bytes.
   DosAnswer answer_failure(int error_number, HostOperation operation, FailedDevice device,
                            std::size_t transferred) {
-    const DosFailure failure = dos_failure_for(error_number, operation);
-    switch (failure.kind) {
-    case DosFailure::Kind::short_transfer:
-      return {0, static_cast<std::uint16_t>(transferred)};
-    case DosFailure::Kind::error:
-      return refuse(failure.code, failure.extended);
-    case DosFailure::Kind::critical:
-      break;
-    }
-    deliver_critical_error(failure.code, device);
-    if (operation == HostOperation::open || operation == HostOperation::create) {
-      return {failed_by_critical_error_handler, 0};
-    }
-    return {0, 0};
+    return answer(dos_failure_for(error_number, operation), operation, device, transferred,
+                  drive_c);
   }
 
   std::optional<DosHandle> free_handle() const {
@@ -202,11 +171,9 @@ struct HostDos::State {
 
   HostCommandTail tail;
   ConsoleScreen& screen;
-  CriticalErrorHandler* critical_error_handler = nullptr;
   HostSignals signals;
   bool ctrl_c_checking = true;
   bool input_modes_taken = false;
-  std::uint16_t extended_error = 0;
   std::array<std::unique_ptr<HostFile>, handle_count> files;
 };
 
@@ -431,7 +398,7 @@ void HostDos::disk_reset() {
     if (const int error_number = file->hand_over(); error_number != 0) {
       const DosFailure failure = dos_failure_for(error_number, HostOperation::write_behind);
       if (failure.kind == DosFailure::Kind::critical) {
-        state.deliver_critical_error(failure.code, failed_device(*file));
+        state.deliver_critical_error(failure.code, failed_device(*file), drive_c);
       }
     }
   }

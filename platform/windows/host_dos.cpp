@@ -79,9 +79,10 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
 
 } // namespace
 
-struct HostDos::State {
+struct HostDos::State : HostAnswers {
   State(std::vector<std::wstring> program_arguments, ConsoleScreen& console_screen)
-      : arguments(std::move(program_arguments)), screen(console_screen) {
+      : HostAnswers(take_end_from_outside), arguments(std::move(program_arguments)),
+        screen(console_screen) {
     for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
       const HANDLE handle = GetStdHandle(which);
       if (handle != INVALID_HANDLE_VALUE && handle != nullptr &&
@@ -98,42 +99,9 @@ struct HostDos::State {
 
   HostFile* file(DosHandle handle) { return handle < handle_count ? files[handle].get() : nullptr; }
 
-  DosAnswer refuse(std::uint16_t code, std::uint16_t extended) {
-    extended_error = extended;
-    return {code, 0};
-  }
-
-  // Tells the run-time, once, that the run was ended from outside; its handler abandons
-  // the call, which has done nothing.
-  void deliver_end_from_outside() {
-    if (critical_error_handler != nullptr && take_end_from_outside()) {
-      critical_error_handler->on_end_from_outside();
-    }
-  }
-
-  void deliver_critical_error(std::uint8_t code, FailedDevice device, std::uint8_t drive) {
-    extended_error = extended_error_of_critical(code);
-    if (critical_error_handler != nullptr) {
-      (void)critical_error_handler->on_critical_error({drive, code, device, 0});
-    }
-  }
-
   DosAnswer answer_failure(std::uint32_t error, HostOperation operation, FailedDevice device,
                            std::size_t transferred, std::uint8_t drive) {
-    const DosFailure failure = dos_failure_for(error, operation);
-    switch (failure.kind) {
-    case DosFailure::Kind::short_transfer:
-      return {0, static_cast<std::uint16_t>(transferred)};
-    case DosFailure::Kind::error:
-      return refuse(failure.code, failure.extended);
-    case DosFailure::Kind::critical:
-      break;
-    }
-    deliver_critical_error(failure.code, device, drive);
-    if (operation == HostOperation::open || operation == HostOperation::create) {
-      return {failed_by_critical_error_handler, 0};
-    }
-    return {0, 0};
+    return answer(dos_failure_for(error, operation), operation, device, transferred, drive);
   }
 
   std::optional<DosHandle> free_handle() const {
@@ -183,11 +151,9 @@ struct HostDos::State {
 
   std::vector<std::wstring> arguments;
   ConsoleScreen& screen;
-  CriticalErrorHandler* critical_error_handler = nullptr;
   ConsoleEvents events;
   bool ctrl_c_checking = true;
   bool input_mode_taken = false;
-  std::uint16_t extended_error = 0;
   std::array<std::unique_ptr<HostFile>, handle_count> files;
   std::array<std::uint8_t, handle_count> drives{};
 };

@@ -58,6 +58,9 @@ void write_startup_failure(RunContext& run) {
 void key_wait(RunContext& run) {
   write_line_break(run, true);
   write_text(run.dos, text_of(message_id::hit_any_key));
+  // An end from outside during the wait finishes the console here: after the prompt, so
+  // that the shell's next output cannot overwrite it.
+  run.console.follow_teletype();
   run.dos.pause();
   (void)run.dos.flush_keyboard_and_read();
   write_line_break(run, true);

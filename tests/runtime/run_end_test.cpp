@@ -187,6 +187,33 @@ TEST(KeyPrompt, AfterTheKeyTheCursorStandsRightBelowThePrompt) {
   }
 }
 
+// Ended from outside while the prompt waits for its key, the console finishes where the
+// teletype left the cursor: after the prompt, so that the shell's next output cannot cover
+// it.
+TEST(KeyPrompt, AnEndFromOutsideInTheWaitLeavesTheCursorAfterThePrompt) {
+  const PromptPlaceCase cases[] = {
+      {"80 columns from the top", 80, 0, 3},
+      {"80 columns from the bottom row: the prompt is on it", 80, 24, 24},
+      {"40 columns from the top: the report takes two rows", 40, 0, 4},
+  };
+  for (const PromptPlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimRun run{sim::SimPc(c.columns, 25), {}};
+    run.pc.screen.set_cursor({c.start_row, 0});
+    run.pc.dos.add_fault(
+        {.function = DosFunction::flush_keyboard_and_read, .kind = Fault::Kind::end_from_outside});
+    EXPECT_EQ(run.run([](RunContext& context) {
+      context.console.print_item(".");
+      raise_error(62);
+    }),
+              ended_from_outside_status);
+    EXPECT_EQ(run.pc.screen.row_text(c.prompt_row).substr(0, 31),
+              "Hit any key to return to system");
+    EXPECT_EQ(run.pc.screen.cursor(), (CellPosition{c.prompt_row, 31}));
+    EXPECT_TRUE(run.pc.screen.cursor_visible());
+  }
+}
+
 // Opens ODD.TXT as file 2 and writes a line, then raises `code` at call site 0x0077.
 MainProcedure writing_then_raising(std::uint16_t code) {
   return [=](RunContext& run) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 
 namespace varlosk::windows {
@@ -15,9 +16,11 @@ enum class End : int { none, pending, told };
 // The console's events reach the process, not a run: its one record.
 std::atomic<End> end_from_outside{End::none};
 std::atomic<HANDLE> run_thread{nullptr};
-// Set when the run has finished, so that the event's thread lets Windows go on. Made once
-// and kept for the process.
+// Set when the run has finished, so that the event's thread lets Windows go on; and set by
+// the event's thread, so that a wait for a key or a pause wakes. Made once and kept for the
+// process.
 const HANDLE run_over = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+const HANDLE ended = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 
 // Windows ends the program some 5 seconds after a close; the run finishes well before.
 constexpr DWORD time_to_finish_ms = 4000;
@@ -32,6 +35,7 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
   End none = End::none;
   if (end_from_outside.compare_exchange_strong(none, End::pending)) {
+    SetEvent(ended);
     if (const HANDLE thread = run_thread.load(); thread != nullptr) {
       CancelSynchronousIo(thread);
     }
@@ -52,6 +56,7 @@ void ConsoleEvents::take_over() {
                   DUPLICATE_SAME_ACCESS);
   run_thread.store(thread);
   end_from_outside.store(End::none);
+  ResetEvent(ended);
   ResetEvent(run_over);
   taken_ = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
@@ -72,6 +77,15 @@ void ConsoleEvents::put_back() {
 
 bool end_from_outside_pending() {
   return end_from_outside.load(std::memory_order_relaxed) == End::pending;
+}
+
+bool wait_for_console_input(void* handle) {
+  const std::array<HANDLE, 2> waited{ended, handle};
+  return WaitForMultipleObjects(waited.size(), waited.data(), FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+}
+
+void pause_unless_ended(unsigned long milliseconds) {
+  WaitForSingleObject(ended, milliseconds);
 }
 
 bool take_end_from_outside() {

@@ -3,9 +3,9 @@
 // The console's control events for the run: Ctrl-C and Ctrl-Break are ignored; closing
 // the console, logging off and shutting down end the run from outside, as SIGTERM and
 // SIGHUP do on POSIX. The event comes on a thread of its own: it marks the end as pending,
-// wakes the run's thread from a read that waits, and waits, within the time that Windows
-// allows, for the run to finish (the run-time learns of the end at its next read, open or
-// wait); the console is put back before Windows ends the program.
+// wakes the run's thread from a read, a wait for a key or a pause, and waits, within the
+// time that Windows allows, for the run to finish (the run-time learns of the end at its
+// next read, open or wait); the console is put back before Windows ends the program.
 
 namespace varlosk::windows {
 
@@ -25,6 +25,12 @@ public:
 private:
   bool taken_ = false;
 };
+
+// Waits until the console input `handle` (a Win32 HANDLE) holds an event: false when the
+// run is ended from outside first, or when the input cannot be waited for.
+[[nodiscard]] bool wait_for_console_input(void* handle);
+// Waits `milliseconds`, or less when the run is ended from outside.
+void pause_unless_ended(unsigned long milliseconds);
 
 // Whether the run has been ended from outside and the run-time not yet told.
 [[nodiscard]] bool end_from_outside_pending();

@@ -1,5 +1,7 @@
 #include "platform/windows/console_keys.h"
 
+#include "platform/windows/console_events.h"
+
 #include <windows.h>
 
 namespace varlosk::windows {
@@ -28,7 +30,8 @@ bool next_key(void* handle, std::uint8_t& key) {
   for (;;) {
     INPUT_RECORD record{};
     DWORD read = 0;
-    if (ReadConsoleInputA(handle, &record, 1, &read) == 0) {
+    // Once an event is there the read takes it without waiting.
+    if (!wait_for_console_input(handle) || ReadConsoleInputA(handle, &record, 1, &read) == 0) {
       return false;
     }
     if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace varlosk::windows {
@@ -28,6 +29,7 @@ struct ConsoleWindow::State {
   DWORD cursor_size = 25;
   HANDLE keyboard = INVALID_HANDLE_VALUE;
   bool keyboard_tried = false;
+  std::function<void()> tell_end;
   const std::array<wchar_t, 256>& glyphs = code_page_437_glyphs();
 
   SMALL_RECT window() const {
@@ -235,6 +237,10 @@ void ConsoleWindow::teletype(std::uint8_t byte) {
   }
 }
 
+void ConsoleWindow::when_ended_from_outside(std::function<void()> tell) {
+  state_->tell_end = std::move(tell);
+}
+
 bool ConsoleWindow::has_keyboard() {
   State& state = *state_;
   if (!state.keyboard_tried) {
@@ -253,8 +259,9 @@ bool ConsoleWindow::has_keyboard() {
 
 std::uint8_t ConsoleWindow::read_key() {
   std::uint8_t key = 0;
-  if (has_keyboard()) {
-    (void)next_key(state_->keyboard, key);
+  State& state = *state_;
+  if (has_keyboard() && !next_key(state.keyboard, key) && state.tell_end) {
+    state.tell_end();
   }
   return key;
 }

@@ -7,6 +7,7 @@
 #include "platform/console_screen.h"
 #include "platform/screen.h"
 
+#include <functional>
 #include <memory>
 
 namespace varlosk::windows {
@@ -24,6 +25,9 @@ public:
 
   // Puts the console's modes and cursor back; safe to call more than once.
   void restore();
+  // A key's wait that the run's end from outside wakes calls `tell`; when that returns,
+  // the key is 0.
+  void when_ended_from_outside(std::function<void()> tell);
 
   ScreenMode mode() override;
   CellPosition cursor_position() override;

@@ -404,10 +404,14 @@ void HostDos::pause() {
     state_->deliver_end_from_outside();
     return;
   }
-  Sleep(pause_ms);
+  pause_unless_ended(pause_ms);
   if (end_from_outside_pending()) {
     state_->deliver_end_from_outside();
   }
+}
+
+void HostDos::tell_end_from_outside() {
+  state_->deliver_end_from_outside();
 }
 
 bool HostDos::is_same_file(std::string_view name, DosHandle handle) {

@@ -45,6 +45,10 @@ public:
   void pause() override;
   bool is_same_file(std::string_view name, DosHandle handle) override;
 
+  // Tells the run-time of an end from outside that a wait elsewhere noticed (the
+  // keyboard's); nothing when there is none, or it has been told.
+  void tell_end_from_outside();
+
   struct State;
 
 private:

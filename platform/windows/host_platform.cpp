@@ -10,7 +10,9 @@ namespace varlosk {
 // come from Windows in its own wide characters: the narrow ones that main has are in
 // the ANSI code page and may have lost the characters that it lacks.
 struct HostPlatform::Parts {
-  Parts() : dos(windows::program_arguments(), screen) {}
+  Parts() : dos(windows::program_arguments(), screen) {
+    screen.when_ended_from_outside([this] { dos.tell_end_from_outside(); });
+  }
 
   windows::ConsoleWindow screen;
   windows::HostDos dos;

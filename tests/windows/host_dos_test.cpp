@@ -341,6 +341,76 @@ TEST_F(HostDosTest, ClosingTheConsoleWakesAWaitingReadAndEndsTheRunFromOutside) 
   SetConsoleCtrlHandler(keep_the_test_running, FALSE);
 }
 
+// A key typed on the console, as WriteConsoleInput puts it in the input buffer.
+void type_key(HANDLE console_input, char character) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = TRUE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = static_cast<WORD>(dos_upper(character));
+  record.Event.KeyEvent.uChar.AsciiChar = character;
+  DWORD written = 0;
+  WriteConsoleInputA(console_input, &record, 1, &written);
+}
+
+// Wine gives a program a console that it can read only when the program starts on a
+// terminal: the tests of this suite run apart, on one.
+TEST(HostDosOnAConsole, ClosingTheConsoleWakesTheWaitsForAKeyAndEndsTheRunFromOutside) {
+  ASSERT_NE(SetConsoleCtrlHandler(keep_the_test_running, TRUE), 0);
+  const HANDLE console_input =
+      CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console_input, INVALID_HANDLE_VALUE) << "the tests run with a console";
+  struct Wait {
+    const char* name;
+    void (*wait)(ConsoleWindow& screen, HostDos& dos);
+  };
+  const Wait waits[] = {
+      {"a KYBD: read", [](ConsoleWindow& screen, HostDos&) { (void)screen.read_key(); }},
+      {"the key prompt's key",
+       [](ConsoleWindow&, HostDos& dos) { (void)dos.flush_keyboard_and_read(); }},
+      {"the key prompt's pause", [](ConsoleWindow&, HostDos& dos) { dos.pause(); }},
+  };
+  for (const Wait& wait : waits) {
+    SCOPED_TRACE(wait.name);
+    FlushConsoleInputBuffer(console_input);
+    const StandardInput input(console_input);
+    ConsoleWindow screen;
+    HostDos dos({}, screen);
+    screen.when_ended_from_outside([&dos] { dos.tell_end_from_outside(); });
+    EndRecorder recorder;
+    dos.take_over_vectors(recorder);
+    type_key(console_input, 'k');
+    EXPECT_EQ(screen.read_key(), 'k') << "a key typed is read";
+    // The close comes while the run waits; should the wait sleep through it, a key ends
+    // the wait instead of leaving the test hanging.
+    const HANDLE woken = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE close = nullptr;
+    bool slept_through = false;
+    std::thread closer([&] {
+      Sleep(50);
+      close = console_event(CTRL_CLOSE_EVENT);
+      slept_through = WaitForSingleObject(woken, 3000) == WAIT_TIMEOUT;
+      if (slept_through) {
+        type_key(console_input, 'x');
+      }
+    });
+    EXPECT_THROW(wait.wait(screen, dos), EndedFromOutside);
+    SetEvent(woken);
+    closer.join();
+    CloseHandle(woken);
+    EXPECT_FALSE(slept_through) << "the close wakes the wait";
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(WaitForSingleObject(close, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the event waits for the run to finish";
+    dos.put_back_vectors();
+    EXPECT_EQ(WaitForSingleObject(close, 2000), WAIT_OBJECT_0) << "the run has finished";
+    CloseHandle(close);
+  }
+  CloseHandle(console_input);
+  SetConsoleCtrlHandler(keep_the_test_running, FALSE);
+}
+
 TEST_F(HostDosTest, TheSameFileUnderTwoNames) {
   const std::string path = scratch_.write("doc.txt", "x");
   ASSERT_NE(CreateHardLinkA(scratch_.file("odd.txt").c_str(), path.c_str(), nullptr), 0);

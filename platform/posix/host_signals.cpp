@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <poll.h>
 
 namespace varlosk::posix {
@@ -13,8 +15,22 @@ namespace {
 // What the handler of SIGTERM and SIGHUP leaves for the run, in storage it may touch.
 std::atomic<int> ending_signal_number{0};
 std::atomic<bool> end_untold{false};
+std::atomic<std::int64_t> first_signal_time{0};
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::int64_t>::is_always_lock_free);
+
+// Signals this close after the first are the same request sent twice, not a second one:
+// timeout(1) signals the program and then its process group, and a closed terminal's
+// shell and its kernel each send SIGHUP. Ending at once then would skip the finish that
+// cuts the page files, and leave an earlier run's pages in them.
+constexpr std::int64_t same_request_nanoseconds = 250'000'000;
+
+std::int64_t monotonic_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 sigset_t ending_signals() {
   sigset_t signals;
@@ -40,7 +56,11 @@ void end_now_by(int signal_number) {
 void on_ending_signal(int signal_number) {
   int none = 0;
   if (ending_signal_number.compare_exchange_strong(none, signal_number)) {
+    first_signal_time.store(monotonic_nanoseconds());
     end_untold.store(true);
+    return;
+  }
+  if (monotonic_nanoseconds() - first_signal_time.load() < same_request_nanoseconds) {
     return;
   }
   restore_terminal_now();

@@ -4,7 +4,8 @@
 // and a file-size limit are ignored (a write past the limit fails like a full disk).
 // SIGTERM and SIGHUP end the run from outside: the first is kept for the run to finish as
 // after a fatal error, and wakes a read that waits for input; a second ends the program at
-// once, the terminal put back.
+// once, the terminal put back. One that comes within a quarter of a second of the first is
+// the same request sent twice, and ends nothing more.
 
 #include <array>
 #include <csignal>

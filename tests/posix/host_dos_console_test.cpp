@@ -319,6 +319,8 @@ TEST_P(EndingSignal, WakesAWaitingReadThenASecondOneEndsTheProgram) {
   char count = 0;
   ASSERT_EQ(read(told[0], &count, 1), 1);
   EXPECT_EQ(count, '1') << "the run is told once, inside the read";
+  // Past the time in which a signal counts as the first one sent again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ASSERT_EQ(kill(child, ending_signal), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -329,6 +331,50 @@ TEST_P(EndingSignal, WakesAWaitingReadThenASecondOneEndsTheProgram) {
   EXPECT_STREQ(received, "reset");
   EXPECT_EQ(terminal.slave_modes().c_lflag, before.c_lflag) << "the terminal's modes are back";
   close(output[0]);
+  close(told[0]);
+  close(input[1]);
+}
+
+// The same signal twice at once, as timeout(1) sends it to the program and its process
+// group, or a closed terminal's shell and kernel send SIGHUP, is one end from outside: the
+// run is told once and lives on to finish, instead of ending before its files are cut.
+TEST_P(EndingSignal, TwiceAtOnceIsOneEnd) {
+  const int ending_signal = GetParam();
+  int input[2];
+  int told[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(told), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], 0);
+    TerminalScreen screen;
+    HostDos dos({}, screen);
+    RecordingHandler handler(true);
+    dos.take_over_vectors(handler);
+    std::uint8_t byte = 0;
+    try {
+      (void)dos.read(standard_input, std::span(&byte, 1));
+    } catch (const Abandoned&) {
+    }
+    // Finishing takes a while, in which the second signal surely comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const char report[] = {static_cast<char>('0' + handler.ends_from_outside)};
+    (void)!write(told[1], report, 1);
+    _exit(0);
+  }
+  close(input[0]);
+  close(told[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(kill(child, ending_signal), 0);
+  // Apart, so that the kernel does not merge them into one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(kill(child, ending_signal), 0);
+  char count = 0;
+  EXPECT_EQ(read(told[0], &count, 1), 1) << "the program has lived on to finish";
+  EXPECT_EQ(count, '1') << "the run is told once";
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(told[0]);
   close(input[1]);
 }

@@ -9,12 +9,14 @@
 #include "platform/posix/terminal_screen.h"
 #include "support/screen_script.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
       varlosk::posix::HostSignals signals;
       signals.take_over();
       std::raise(SIGTERM);
+      // Past the quarter of a second in which a signal counts as the first sent again.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::raise(SIGTERM);
     };
     varlosk::test::run_screen_script(screen, commands, runner);

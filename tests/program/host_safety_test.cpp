@@ -6,6 +6,7 @@
 // stays byte for byte; what the run wrote is never lost.
 
 #include "support/line_model.h"
+#include "support/program_run.h"
 #include "support/scratch_directory.h"
 #include "support/tmux_harness.h"
 
@@ -31,7 +32,6 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,13 +153,7 @@ int wait_for(pid_t child) {
 
 // The program and its arguments, behind VARLOSK_RUNNER (valgrind) when that is set.
 std::vector<std::string> command_line(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words;
-  if (const char* runner = std::getenv("VARLOSK_RUNNER"); runner != nullptr) {
-    std::istringstream in(runner);
-    for (std::string word; in >> word;) {
-      words.push_back(word);
-    }
-  }
+  std::vector<std::string> words = testing::runner_for(VARLOSK_BINARY);
   words.emplace_back(VARLOSK_BINARY);
   words.insert(words.end(), arguments.begin(), arguments.end());
   return words;

@@ -1,26 +1,20 @@
 #include "support/child_program.h"
 
+#include "support/program_run.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 
 namespace varlosk::faults {
 namespace {
 
 std::vector<std::string> command_for(const ChildSetUp& set_up) {
-  std::vector<std::string> command;
-  if (const char* runner = std::getenv("VARLOSK_RUNNER"); runner != nullptr) {
-    std::istringstream words(runner);
-    for (std::string word; words >> word;) {
-      command.push_back(word);
-    }
-  }
+  std::vector<std::string> command = testing::runner_for(VARLOSK_BINARY);
   command.emplace_back(VARLOSK_BINARY);
   command.insert(command.end(), set_up.arguments.begin(), set_up.arguments.end());
   return command;

@@ -14,19 +14,11 @@
 namespace varlosk {
 namespace {
 
+using testing::banner;
+using testing::report;
 using testing::run_program;
 using testing::ScratchDirectory;
 using testing::without_locations;
-
-std::string transcript(const std::string& shown_name, const std::string& rest) {
-  return " \r\nVarlosk\r\nSplits a paged text into ODD.TXT and EVEN.TXT for two-sided "
-         "printing.\r\n \r\nNow processing " +
-         shown_name + "\r\n \r\n" + rest;
-}
-
-std::string report(const std::string& text) {
-  return "\r\n" + text + " in module VARLOSK  at address SSSS:OOOO\r\n";
-}
 
 // The two pages of the document kept in `file`, each naming it.
 std::string odd_page(const std::string& file) {
@@ -103,7 +95,7 @@ TEST(HostNames, TheNameOfAnExistingFileReachesExactlyItAndIsShownInDosForms) {
     const std::filesystem::path directory = scratch.path() / c.run_in;
     const auto result = run_program(VARLOSK_BINARY, c.arguments, directory);
     EXPECT_EQ(result.status, 0) << c.why;
-    EXPECT_EQ(result.output, transcript(c.shown, ". \r\nThank you.\r\n \r\n")) << c.why;
+    EXPECT_EQ(result.output, banner(c.shown) + ". \r\nThank you.\r\n \r\n") << c.why;
     EXPECT_EQ(scratch.read((std::filesystem::path(c.run_in) / "ODD.TXT").string()),
               odd_page(c.file))
         << c.why;

@@ -31,7 +31,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,19 +39,10 @@ namespace varlosk {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::banner;
+using testing::report;
 using testing::ScratchDirectory;
-
-const std::string banner = " \r\nVarlosk\r\nSplits a paged text into ODD.TXT and EVEN.TXT for "
-                           "two-sided printing.\r\n \r\nNow processing ";
-
-std::string report(const std::string& text) {
-  return "\r\n" + text + " in module VARLOSK  at address SSSS:OOOO\r\n";
-}
-
-std::string without_locations(const std::string& transcript) {
-  static const std::regex location(" at address [0-9A-F]{4}:[0-9A-F]{4}");
-  return std::regex_replace(transcript, location, " at address SSSS:OOOO");
-}
+using testing::without_locations;
 
 // How the run is seen through to its end.
 enum class Stage : std::uint8_t {
@@ -465,7 +455,7 @@ std::vector<HostCase> host_cases() {
     fifo.fed = "one\r\ntwo\f\r\nthree\r\nfour\r\nfi";
     fifo.status = 128 + signal_number;
     fifo.after = {{"ODD.TXT", "one\r\ntwo\f\r\n"}, {"EVEN.TXT", "three\r\nfour\r\n"}};
-    fifo.transcript = banner + "DOC.FIF\r\n \r\n.";
+    fifo.transcript = banner("DOC.FIF") + ".";
 
     HostCase& prompt = cases.emplace_back(
         whole_run(name + " at the key prompt", {{"doc.txt", one_page}, {"EVEN.TXT", "earlier"}},
@@ -500,8 +490,8 @@ std::vector<HostCase> host_cases() {
     c.closed_descriptors = closed;
     c.status = 62;
     c.after = {{"ODD.TXT", one_page}, {"EVEN.TXT", ""}, {"doc.txt", one_page}};
-    c.transcript = output_closed ? std::string()
-                                 : banner + "DOC.TXT\r\n \r\n." + report("Input past end of file");
+    c.transcript =
+        output_closed ? std::string() : banner("DOC.TXT") + "." + report("Input past end of file");
   }
 
   // Standard output as a page file: refused before any byte of it changes.

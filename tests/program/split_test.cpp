@@ -13,22 +13,14 @@
 namespace varlosk {
 namespace {
 
+using testing::banner;
 using testing::program_under_test;
+using testing::report;
 using testing::run_program;
 using testing::ScratchDirectory;
 using testing::without_locations;
 
 const std::string crlf = "\r\n";
-
-std::string banner(const std::string& shown_name) {
-  return " \r\nVarlosk\r\nSplits a paged text into ODD.TXT and EVEN.TXT for two-sided "
-         "printing.\r\n \r\nNow processing " +
-         shown_name + "\r\n \r\n";
-}
-
-std::string report(const std::string& text) {
-  return "\r\n" + text + " in module VARLOSK  at address SSSS:OOOO\r\n";
-}
 
 const std::string farewell = "Thank you.\r\n \r\n";
 

@@ -109,4 +109,14 @@ std::string without_locations(const std::string& transcript) {
   return std::regex_replace(transcript, location, " at address SSSS:OOOO");
 }
 
+std::string banner(const std::string& shown_name) {
+  return " \r\nVarlosk\r\nSplits a paged text into ODD.TXT and EVEN.TXT for two-sided "
+         "printing.\r\n \r\nNow processing " +
+         shown_name + "\r\n \r\n";
+}
+
+std::string report(const std::string& text) {
+  return "\r\n" + text + " in module VARLOSK  at address SSSS:OOOO\r\n";
+}
+
 } // namespace varlosk::testing

@@ -47,4 +47,11 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 // The transcript with each report's location digits replaced by "SSSS:OOOO".
 std::string without_locations(const std::string& transcript);
 
+// The start of a run's transcript: the program's banner and the document it processes,
+// shown as `shown_name`.
+std::string banner(const std::string& shown_name);
+
+// The fatal report of `text` as without_locations leaves it.
+std::string report(const std::string& text);
+
 } // namespace varlosk::testing

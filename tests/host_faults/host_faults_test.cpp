@@ -5,6 +5,7 @@
 
 #include "support/child_program.h"
 #include "support/line_model.h"
+#include "support/occurrences.h"
 #include "support/program_run.h"
 
 #include <fcntl.h>
@@ -34,6 +35,7 @@ namespace {
 
 using testing::model_lines;
 using testing::model_split;
+using testing::occurrences;
 using testing::ScratchDirectory;
 
 const std::string banner_start = " \r\nVarlosk\r\n";
@@ -48,14 +50,6 @@ std::optional<std::string> read_path(const std::filesystem::path& path) {
     return std::nullopt;
   }
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // Pages of `lines` lines of 70 characters, the last line of each holding the form feed.

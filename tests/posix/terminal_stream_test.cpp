@@ -2,8 +2,9 @@
 // terminal (an xterm description): the cursor-position request and its answer, the
 // capabilities used and those never used, and the points where output must have arrived.
 
-#include "support/scratch_directory.h"
+#include "support/occurrences.h"
 #include "support/pty_session.h"
+#include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 
 namespace varlosk::test {
 
+using varlosk::testing::occurrences;
 using varlosk::testing::ScratchDirectory;
 namespace {
 
@@ -35,15 +37,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
-}
-
-std::size_t count_of(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 class DriverOnPty {
@@ -251,10 +244,10 @@ TEST(TerminalStream, CapabilitiesUsedAndNeverUsed) {
   // The window's scroll region is set once for the first two scrolls, put back for the
   // teletype, whose line feed on the bottom row scrolls the whole screen, set again for the
   // last scroll and put back at the end.
-  EXPECT_EQ(count_of(output, "\x1b[1;24r"), 2U);
-  EXPECT_EQ(count_of(output, "\x1b[1;25r"), 2U);
-  EXPECT_EQ(count_of(output, "\x1b[?25l"), 1U);
-  EXPECT_EQ(count_of(output, "\a"), 1U);
+  EXPECT_EQ(occurrences(output, "\x1b[1;24r"), 2U);
+  EXPECT_EQ(occurrences(output, "\x1b[1;25r"), 2U);
+  EXPECT_EQ(occurrences(output, "\x1b[?25l"), 1U);
+  EXPECT_EQ(occurrences(output, "\a"), 1U);
   // At the end: the whole screen as the region, then the cursor placed and shown.
   EXPECT_TRUE(output.ends_with("\x1b[1;25r\x1b[24;2H\x1b[?12l\x1b[?25h"));
 }

@@ -6,6 +6,7 @@
 // stays byte for byte; what the run wrote is never lost.
 
 #include "support/line_model.h"
+#include "support/occurrences.h"
 #include "support/program_run.h"
 #include "support/scratch_directory.h"
 #include "support/tmux_harness.h"
@@ -40,6 +41,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::banner;
+using testing::occurrences;
 using testing::report;
 using testing::ScratchDirectory;
 using testing::without_locations;
@@ -358,14 +360,6 @@ Outcome run_on_a_terminal(const HostCase& c, const ScratchDirectory& scratch) {
     }
   }
   return outcome;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // A case that runs `arguments` among `files` to its own end.

@@ -47,6 +47,9 @@ inline constexpr std::uint16_t char_device = 0x0080;
 struct DosVersion {
   std::uint8_t major = 5;
   std::uint8_t minor = 0;
+
+  // Whether DOS tells why it refused a call (its extended error).
+  [[nodiscard]] constexpr bool dos3_or_later() const { return major >= 3; }
 };
 
 // A DOS call's answer: `error` is 0 when the carry flag came back clear, and `value` is

@@ -52,7 +52,7 @@ CriticalResponse RunContext::on_critical_error(const CriticalError& error) {
     dos.disk_reset();
   }
   bool sharing_noted = false;
-  if (state.dos3_or_later()) {
+  if (state.dos_version.dos3_or_later()) {
     const std::uint16_t extended = dos.extended_error();
     sharing_noted =
         extended == extended_error::sharing_violation || extended == extended_error::lock_violation;

@@ -9,7 +9,7 @@ namespace {
 // A create that DOS denied: 67 when the directory has no room for the entry, or before
 // DOS 3, which does not say; otherwise 75.
 std::uint16_t denied_create_error(FileTable& files) {
-  if (files.dos3_or_later() &&
+  if (files.dos_version().dos3_or_later() &&
       files.dos().extended_error() != extended_error::cannot_make_directory_entry) {
     return error::path_file_access_error;
   }
@@ -19,7 +19,7 @@ std::uint16_t denied_create_error(FileTable& files) {
 } // namespace
 
 std::uint16_t access_denied_error(FileTable& files) {
-  if (files.dos3_or_later()) {
+  if (files.dos_version().dos3_or_later()) {
     const std::uint16_t extended = files.dos().extended_error();
     if (extended == extended_error::sharing_violation ||
         extended == extended_error::lock_violation) {

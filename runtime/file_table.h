@@ -58,11 +58,11 @@ public:
   [[nodiscard]] auto begin() const { return files_.begin(); }
   [[nodiscard]] auto end() const { return files_.end(); }
 
-  // What the open files reach through their table: DOS, the keyboard's screen, and
-  // whether DOS tells why it refused.
+  // What the open files reach through their table: DOS, the keyboard's screen, and the
+  // run's DOS version.
   [[nodiscard]] Dos& dos() const { return dos_; }
   [[nodiscard]] Screen& screen() const { return screen_; }
-  [[nodiscard]] bool dos3_or_later() const { return version_.major >= 3; }
+  [[nodiscard]] const DosVersion& dos_version() const { return version_; }
 
   // The file of the read or print operation in progress.
   OpenFile* selected = nullptr;

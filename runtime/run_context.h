@@ -39,8 +39,6 @@ struct RunState {
   bool in_disk_reset = false;
   // Set for good once the run is ended from outside: it finishes without the key prompt.
   bool ended_from_outside = false;
-
-  [[nodiscard]] bool dos3_or_later() const { return dos_version.major >= 3; }
 };
 
 class RunContext final : public CriticalErrorHandler {

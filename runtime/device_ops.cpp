@@ -27,8 +27,6 @@ public:
   void step_back(InputFile& file) const override { unread_char(file); }
   std::optional<std::uint8_t> read_byte(InputFile& file) const override { return next_char(file); }
   void write_byte(OutputFile& file, std::uint8_t byte) const override { put_byte(file, byte); }
-  std::uint8_t column(OutputFile& file) const override { return file.column(); }
-  std::uint8_t width(OutputFile& file) const override { return file.line_width; }
 };
 
 // A device that refuses every operation it does not support with one error.
@@ -42,8 +40,6 @@ public:
   void step_back(InputFile&) const override { refuse(); }
   std::optional<std::uint8_t> read_byte(InputFile&) const override { refuse(); }
   void write_byte(OutputFile&, std::uint8_t) const override { refuse(); }
-  std::uint8_t column(OutputFile&) const override { refuse(); }
-  std::uint8_t width(OutputFile&) const override { refuse(); }
 
 protected:
   [[noreturn]] void refuse() const { raise_error(refusal_); }

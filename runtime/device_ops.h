@@ -25,8 +25,6 @@ public:
   // The next byte, or nothing at the end.
   virtual std::optional<std::uint8_t> read_byte(InputFile& file) const = 0;
   virtual void write_byte(OutputFile& file, std::uint8_t byte) const = 0;
-  virtual std::uint8_t column(OutputFile& file) const = 0;
-  virtual std::uint8_t width(OutputFile& file) const = 0;
 
 protected:
   ~DeviceOps() = default;

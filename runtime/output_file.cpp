@@ -94,19 +94,14 @@ void put_byte(OutputFile& file, std::uint8_t byte) {
   file.buffer[file.position++] = byte;
 }
 
+// Only a disk name opens for output: every named device refuses it.
 std::uint8_t OutputFile::column() {
-  if (device == DeviceKind::disk) {
-    count_column(*this);
-    return counted_column;
-  }
-  return device_ops(device).column(*this);
+  count_column(*this);
+  return counted_column;
 }
 
 std::uint8_t OutputFile::width() {
-  if (device == DeviceKind::disk) {
-    return line_width;
-  }
-  return device_ops(device).width(*this);
+  return line_width;
 }
 
 namespace {

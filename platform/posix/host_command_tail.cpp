@@ -13,23 +13,6 @@ bool is_file(const std::string& path, struct stat& status) {
   return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-// The components of `path` split at "/" runs.
-std::vector<std::string_view> host_components(std::string_view path) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) {
-      end = path.size();
-    }
-    if (end > start) {
-      components.push_back(path.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return components;
-}
-
 // The file `text` names, reached as a DOS name reaches it: from the root or the working
 // directory, "." and ".." taken away with the text alone. Nothing when that is not the
 // file that the host itself finds at `text` (a ".." after a symbolic link, a ".." above

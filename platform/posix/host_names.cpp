@@ -17,15 +17,20 @@ std::optional<std::vector<std::string>> working_directory_components() {
   if (path.empty() || path.front() != '/') {
     return std::nullopt; // Linux marks an unreachable directory with "(unreachable)".
   }
-  std::vector<std::string> components;
-  std::size_t start = 1;
+  const std::vector<std::string_view> views = host_components(path);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> host_components(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
   while (start < path.size()) {
     std::size_t end = path.find('/', start);
-    if (end == std::string::npos) {
+    if (end == std::string_view::npos) {
       end = path.size();
     }
     if (end > start) {
-      components.emplace_back(path, start, end - start);
+      components.push_back(path.substr(start, end - start));
     }
     start = end + 1;
   }

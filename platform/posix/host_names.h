@@ -15,6 +15,9 @@ namespace varlosk::posix {
 // when the host cannot tell the working directory.
 std::optional<std::vector<std::string>> working_directory_components();
 
+// The components of `path` split at "/" runs: no empty ones.
+std::vector<std::string_view> host_components(std::string_view path);
+
 // The DOS forms of `host_components` joined by "\": no leading or trailing "\", and ""
 // for the root.
 std::string dos_path(const std::vector<std::string>& host_components);

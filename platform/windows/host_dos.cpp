@@ -1,6 +1,7 @@
 #include "platform/windows/host_dos.h"
 
 #include "platform/dos_names.h"
+#include "platform/host_byte_run.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_restore.h"
@@ -292,17 +293,9 @@ DosAnswer HostDos::read(DosHandle handle, std::span<std::uint8_t> buffer) {
 }
 
 DosRunAnswer HostDos::read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) {
-  if (buffer.empty()) {
-    return {};
-  }
-  // Only the first read may wait for the host, or fail; the rest take what it has ready.
-  const DosAnswer first = read(handle, buffer.first(1));
-  if (!first.ok() || first.value != 1) {
-    return {0, first};
-  }
-  const std::size_t reads = std::min<std::size_t>(buffer.size(), largest_transfer);
-  const std::size_t more = state_->file(handle)->take_held_bytes(buffer.subspan(1, reads - 1));
-  return {static_cast<std::uint16_t>(1 + more), std::nullopt};
+  return host_byte_run(
+      buffer, [&](std::span<std::uint8_t> one) { return read(handle, one); },
+      [&](std::span<std::uint8_t> rest) { return state_->file(handle)->take_held_bytes(rest); });
 }
 
 DosAnswer HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) {

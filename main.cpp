@@ -4,11 +4,17 @@
 #include "runtime/program.h"
 #include "split/split_document.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv) {
-  varlosk::HostPlatform host(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const std::optional<int> status = varlosk::answer_help_or_version(arguments)) {
+    return *status;
+  }
+  varlosk::HostPlatform host(std::move(arguments));
   return varlosk::start_program(host.dos(), host.screen(), varlosk::split_module_name,
                                 varlosk::split_document);
 }

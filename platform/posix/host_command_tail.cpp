@@ -81,12 +81,18 @@ std::string in_dos_forms(std::string_view text) {
 
 } // namespace
 
+std::string joined_arguments(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    joined += i == 0 ? "" : " ";
+    joined += arguments[i];
+  }
+  return joined;
+}
+
 HostCommandTail host_command_tail(const std::vector<std::string>& arguments) {
   HostCommandTail tail;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    tail.text += i == 0 ? "" : " ";
-    tail.text += arguments[i];
-  }
+  tail.text = joined_arguments(arguments);
   tail.named_file = named_file(tail.text);
   if (tail.named_file) {
     tail.text = in_dos_forms(tail.text);

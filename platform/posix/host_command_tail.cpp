@@ -13,17 +13,12 @@ bool is_file(const std::string& path, struct stat& status) {
   return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-// The file `text` names, reached as a DOS name reaches it: from the root or the working
-// directory, "." and ".." taken away with the text alone. Nothing when that is not the
-// file that the host itself finds at `text` (a ".." after a symbolic link, a ".." above
-// the root, which DOS refuses).
-std::optional<NamedFile> named_file(const std::string& text) {
-  struct stat typed {};
-  if (text.empty() || !is_file(text, typed)) {
-    return std::nullopt;
-  }
+// The components of `text`'s path from the root, the working directory's first when it is
+// relative, with "." and ".." taken away with the text alone; nothing for a ".." above
+// the root, which DOS refuses.
+std::optional<std::vector<std::string>> components_from_root(std::string_view text) {
   std::vector<std::string> components;
-  if (text.front() != '/') {
+  if (text.empty() || text.front() != '/') {
     auto working_directory = working_directory_components();
     if (!working_directory) {
       return std::nullopt;
@@ -43,11 +38,36 @@ std::optional<NamedFile> named_file(const std::string& text) {
     }
     components.emplace_back(component);
   }
+  return components;
+}
 
+// `text` without the blanks before it, as the program takes a name.
+std::string_view as_taken(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+// The file `text` names, reached as a DOS name reaches it: from the root or the working
+// directory, "." and ".." taken away with the text alone. It is known by the DOS forms of
+// the text as the program takes it, so that a file whose name begins with a blank is
+// reached by the name without it. Nothing when that is not the file that the host itself
+// finds at `text` (a ".." after a symbolic link, a ".." above the root).
+std::optional<NamedFile> named_file(const std::string& text) {
+  struct stat typed {};
+  if (text.empty() || !is_file(text, typed)) {
+    return std::nullopt;
+  }
+  const auto host_path_components = components_from_root(text);
+  const auto taken_components = components_from_root(as_taken(text));
+  if (!host_path_components || !taken_components) {
+    return std::nullopt;
+  }
   NamedFile file;
-  for (const std::string& component : components) {
+  for (const std::string& component : *host_path_components) {
     file.host_path += '/';
     file.host_path += component;
+  }
+  for (const std::string& component : *taken_components) {
     file.dos_components.push_back(dos_form(component));
   }
   struct stat reached {};
@@ -95,7 +115,10 @@ HostCommandTail host_command_tail(const std::vector<std::string>& arguments) {
   tail.text = joined_arguments(arguments);
   tail.named_file = named_file(tail.text);
   if (tail.named_file) {
-    tail.text = in_dos_forms(tail.text);
+    // The blanks before the name stay, and the name after them is the one the file is
+    // known by.
+    const std::string_view taken = as_taken(tail.text);
+    tail.text = tail.text.substr(0, tail.text.size() - taken.size()) + in_dos_forms(taken);
   }
   return tail;
 }

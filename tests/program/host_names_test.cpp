@@ -57,7 +57,12 @@ TEST(HostNames, TheNameOfAnExistingFileReachesExactlyItAndIsShownInDosForms) {
                                           long_path,
                                           "my notes.txt",
                                           "project-2024-a/notes.txt",
-                                          "project-2024-b/notes.txt"};
+                                          "project-2024-b/notes.txt",
+                                          " alone.txt",
+                                          " doc.txt",
+                                          "doc.txt",
+                                          " sub/x.txt",
+                                          "sub/x.txt"};
   for (const std::string& file : files) {
     scratch.write(file, odd_page(file) + even_page(file));
   }
@@ -85,6 +90,13 @@ TEST(HostNames, TheNameOfAnExistingFileReachesExactlyItAndIsShownInDosForms) {
        "a+b.txt"},
       {"a blank in one argument", {"my notes.txt"}, "MY NOTES.TXT", "my notes.txt"},
       {"a blank between two arguments", {"my", "notes.txt"}, "MY NOTES.TXT", "my notes.txt"},
+      // The program skips the blanks before a name; the file that has them is still the one
+      // named, and never a namesake without them.
+      {"a leading blank", {" alone.txt"}, "ALONE.TXT", " alone.txt"},
+      {"a leading blank beside the name without it", {" doc.txt"}, "DOC.TXT", " doc.txt"},
+      {"that name without it", {"doc.txt"}, "DOC.TXT", "doc.txt"},
+      {"a leading blank before a directory", {" sub/x.txt"}, "SUB/X.TXT", " sub/x.txt"},
+      {"blanks in an argument of their own", {"", " ", "doc.txt"}, "DOC.TXT", "doc.txt"},
       {"a sibling of the working directory with its DOS form",
        {"../project-2024-b/notes.txt"},
        "../PROJECT-.202/NOTES.TXT",

@@ -1,6 +1,7 @@
 #include "platform/posix/cursor_report.h"
 
 #include "platform/posix/host_retry.h"
+#include "platform/posix/host_terminal_modes.h"
 #include "platform/posix/raw_terminal_input.h"
 #include "platform/posix/terminal_restore.h"
 
@@ -86,10 +87,7 @@ CursorQuery query_cursor_position(int output_fd, int input_fd, std::string_view 
   if (tcgetattr(input_fd, &found) != 0) {
     return query;
   }
-  remember_terminal_modes(input_fd, found);
-  const termios raw = raw_input_modes(found, 0);
-  if (retry_on_interrupt([&] { return tcsetattr(input_fd, TCSANOW, &raw); }) != 0) {
-    restore_terminal_modes(input_fd);
+  if (!take_terminal_modes(input_fd, found, raw_input_modes(found, 0))) {
     return query;
   }
   std::string received;

@@ -2,6 +2,7 @@
 
 #include "platform/posix/host_retry.h"
 #include "platform/posix/host_signals.h"
+#include "platform/posix/host_terminal_modes.h"
 #include "platform/posix/raw_terminal_input.h"
 #include "platform/posix/terminal_restore.h"
 
@@ -46,9 +47,7 @@ void TerminalKeyboard::begin() {
   if (!available() || raw_) {
     return;
   }
-  remember_terminal_modes(fd_, found_modes_);
-  const termios raw = raw_input_modes(found_modes_, 1);
-  if (retry_on_interrupt([&] { return tcsetattr(fd_, TCSANOW, &raw); }) == 0) {
+  if (take_terminal_modes(fd_, found_modes_, raw_input_modes(found_modes_, 1))) {
     raw_ = true;
   }
 }

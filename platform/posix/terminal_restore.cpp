@@ -53,28 +53,47 @@ ModeSlot* slot_of(int descriptor) {
 }
 
 void set_modes(const ModeSlot& slot) {
+  const TerminalStopsHeld held;
   retry_on_interrupt([&] { return tcsetattr(slot.descriptor, TCSANOW, &slot.modes); });
 }
 
 } // namespace
 
-void remember_terminal_modes(int fd, const termios& modes) {
+TerminalStopsHeld::TerminalStopsHeld() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &stops, &before_);
+}
+
+TerminalStopsHeld::~TerminalStopsHeld() {
+  sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+bool remember_terminal_modes(int fd, const termios& modes) {
   if (slot_of(fd) != nullptr) {
-    return;
+    return false;
   }
   for (ModeSlot& slot : mode_slots) {
     if (slot.order.load(std::memory_order_acquire) == 0) {
       slot.descriptor = fd;
       slot.modes = modes;
       slot.order.store(last_order.fetch_add(1) + 1, std::memory_order_release);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void restore_terminal_modes(int fd) {
   if (ModeSlot* slot = slot_of(fd)) {
     set_modes(*slot);
+    slot->order.store(0, std::memory_order_release);
+  }
+}
+
+void forget_terminal_modes(int fd) {
+  if (ModeSlot* slot = slot_of(fd)) {
     slot->order.store(0, std::memory_order_release);
   }
 }
@@ -90,6 +109,7 @@ void set_screen_reset_sequence(std::string_view bytes) {
 
 void restore_terminal_now() {
   const int saved_errno = errno;
+  const TerminalStopsHeld held;
   const ResetSequence& sequence = reset_sequences[reset_in_use.load(std::memory_order_acquire)];
   std::size_t written = 0;
   while (written < sequence.length) {

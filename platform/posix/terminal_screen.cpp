@@ -3,9 +3,11 @@
 #include "platform/posix/cursor_report.h"
 #include "platform/posix/glyphs.h"
 #include "platform/posix/host_retry.h"
+#include "platform/posix/job_control.h"
 #include "platform/posix/raw_terminal_input.h"
 #include "platform/posix/terminal_cells.h"
 #include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminal_size.h"
 #include "platform/posix/terminfo_caps.h"
 
@@ -160,6 +162,12 @@ TerminalScreen::TerminalScreen() : state_(std::make_unique<State>()) {
   if (!capabilities || !capabilities->can_address_cells()) {
     return;
   }
+  // Started in the background, the console waits for the foreground before it takes the
+  // terminal, so that its cursor request and its output meet the terminal as it is then.
+  // One that cannot have it never takes the terminal: its transcript goes out as a stream.
+  if (!wait_for_foreground(standard_output_fd)) {
+    return;
+  }
   const TerminalSize size = terminal_size(
       standard_output_fd,
       {capabilities->column_count > 0 ? capabilities->column_count : unknown_terminal_size.columns,
@@ -188,6 +196,7 @@ void TerminalScreen::restore() {
     return;
   }
   TerminalCells& terminal = *state.terminal;
+  const TerminalStopsHeld held;
   if (terminal.written()) {
     // The region first: setting it moves the cursor.
     terminal.whole_terminal_scrolls();

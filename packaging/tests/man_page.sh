@@ -38,12 +38,23 @@ for page in "$source_page" "$built_page"; do
 done
 cmp -s "$source_page" "$built_page" || fail "the built page is not docs/varlosk.1"
 
-for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS "DIFFERENCES FROM DOS" \
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" DIAGNOSTICS "DIFFERENCES FROM DOS" \
   EXAMPLES "SEE ALSO"; do
   has_line "$section" || fail "no section $section"
 done
 has_line "varlosk document" || fail "the synopsis is not \"varlosk document\""
 has_line "pr(1), lp(1)" || fail "SEE ALSO does not name pr(1) and lp(1)"
+# The options and the variables the program reads: each a tag of its section (a short tag
+# shares its line with the text).
+sed -n '/^OPTIONS$/,/^ENVIRONMENT$/p' "$tmp/page" >"$tmp/options"
+for option in --help --version; do
+  has_line "varlosk $option" || fail "the synopsis does not show \"varlosk $option\""
+  grep -qE -- "^$option( |\$)" "$tmp/options" || fail "OPTIONS has no entry $option"
+done
+sed -n '/^ENVIRONMENT$/,/^FILES$/p' "$tmp/page" >"$tmp/environment"
+for variables in TERM "LC_ALL, LC_CTYPE, LANG"; do
+  grep -qE "^$variables( |\$)" "$tmp/environment" || fail "ENVIRONMENT has no entry $variables"
+done
 
 # Every numbered error the program can report: each is a tag line "text (number)".
 while IFS=: read -r number text; do

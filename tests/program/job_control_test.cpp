@@ -180,12 +180,17 @@ TEST(JobControl, AConsoleRunInTheBackgroundStopsAndStartsAtTheCursorOnceInTheFor
   ScratchDirectory work;
   work.write("doc.txt", document);
   JobShell shell(work);
-  shell.start_job("varlosk doc.txt &");
+  const pid_t pid = shell.start_job("varlosk doc.txt &");
   ASSERT_TRUE(shell.job_stops());
   // Stopped before it wrote anything, or asked for the cursor (whose answer bash would
   // have read as typed keys).
   const PaneState stopped = shell.state();
-  EXPECT_FALSE(shows_row(stopped, "Varlosk"));
+  const std::vector<std::string> before_fg = {
+      "$ stty -g > stty-before; echo marker; varlosk doc.txt &", "marker",
+      "[1] " + std::to_string(pid), "$"};
+  for (std::size_t row = 0; row < stopped.rows.size(); ++row) {
+    EXPECT_EQ(stopped.rows[row], row < before_fg.size() ? before_fg[row] : "") << "row " << row;
+  }
   EXPECT_FALSE(work.exists("ODD.TXT"));
 
   shell.enter("fg; echo \"status=$?\"");

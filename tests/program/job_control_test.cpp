@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -66,6 +67,23 @@ bool is_the_program(pid_t pid) {
   return std::getline(comm, name) && name == "varlosk";
 }
 
+// The program running in `directory`; none while there is none.
+std::optional<pid_t> program_in(const std::filesystem::path& directory) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const auto pid = static_cast<pid_t>(std::stoi(name));
+    std::error_code unreadable;
+    if (is_the_program(pid) &&
+        std::filesystem::read_symlink(entry.path() / "cwd", unreadable) == directory) {
+      return pid;
+    }
+  }
+  return std::nullopt;
+}
+
 // An interactive bash with job control in the scratch directory, the program on its path.
 class JobShell {
 public:
@@ -112,6 +130,9 @@ public:
     }
     return job_;
   }
+
+  // Takes `pid`, started in the foreground, as job 1.
+  void adopt_job(pid_t pid) { job_ = pid; }
 
   // Whether the job is stopped before the deadline.
   [[nodiscard]] bool job_stops() const {
@@ -224,6 +245,39 @@ TEST(JobControl, AConsoleRunInTheBackgroundStopsAndStartsAtTheCursorOnceInTheFor
   EXPECT_EQ(ended.cursor.column, reference.cursor.column);
   EXPECT_EQ(work.read("ODD.TXT"), "first\r\n\f\r\n");
   shell.expect_modes_as_before(work, "brought to the foreground");
+}
+
+// A run that has taken the terminal in the foreground, stopped and sent to the background
+// (`bg`), puts the terminal back from there when it ends, without a stop of its own.
+TEST(JobControl, ARunSentToTheBackgroundPutsTheTerminalBackWithoutStopping) {
+  ScratchDirectory work;
+  const std::string fifo = work.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  JobShell shell(work);
+  shell.enter("stty -g > stty-before; echo marker; varlosk fifo");
+  // Its open of the FIFO ends once the FIFO has a writer.
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  std::optional<pid_t> pid;
+  const auto give_up = std::chrono::steady_clock::now() + pane_deadline;
+  while (!(pid = program_in(work.path())) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(poll_interval);
+  }
+  ASSERT_TRUE(pid.has_value());
+  shell.adopt_job(*pid);
+  ASSERT_TRUE(shell.wait_for_row("Now processing FIFO").rows.size() > 0);
+  kill(*pid, SIGSTOP);
+  ASSERT_TRUE(shell.job_stops());
+  shell.enter("bg");
+  ASSERT_TRUE(shows_row(shell.wait_for_row("[1]+ varlosk fifo &"), "[1]+ varlosk fifo &"));
+  EXPECT_EQ(write(writer, document.data(), document.size()), static_cast<ssize_t>(document.size()));
+  close(writer);
+  // bash's wait ends at a stop too, with 128 and the signal.
+  shell.enter("wait " + std::to_string(*pid) + "; echo \"status=$?\"");
+  EXPECT_TRUE(shows_row(shell.wait_for_row("status=0"), "status=0"));
+  EXPECT_EQ(work.read("ODD.TXT"), "first\r\n\f\r\n");
+  EXPECT_EQ(work.read("EVEN.TXT"), "second\r\n\f\r\n");
+  shell.expect_modes_as_before(work, "sent to the background");
 }
 
 struct KilledJob {

@@ -4,11 +4,14 @@
 #include "runtime/program.h"
 #include "split/split_document.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
   varlosk::HostPlatform host(std::vector<std::string>(argv + 1, argv + argc));
+  const std::uint16_t segment =
+      host.code_segment(reinterpret_cast<std::uintptr_t>(&varlosk::split_document));
   return varlosk::start_program(host.dos(), host.screen(), varlosk::split_module_name,
-                                varlosk::split_document);
+                                varlosk::split_document, segment);
 }

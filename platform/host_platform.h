@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,11 @@ public:
 private:
   std::unique_ptr<Parts> parts_;
 };
+
+// When the command line asks for the program's help or version in place of a run (see
+// platform/help_request.h), writes it to standard output and gives the exit status;
+// nothing, having touched nothing, when it asks for a run. Each host defines it in its
+// own host_help.cpp; `arguments` are as for HostPlatform.
+std::optional<int> answer_help_or_version(const std::vector<std::string>& arguments);
 
 } // namespace varlosk

@@ -5,11 +5,17 @@
 #include "split/split_document.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 int main(int argc, char** argv) {
-  varlosk::HostPlatform host(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const std::optional<int> status = varlosk::answer_help_or_version(arguments)) {
+    return *status;
+  }
+  varlosk::HostPlatform host(std::move(arguments));
   const std::uint16_t segment =
       host.code_segment(reinterpret_cast<std::uintptr_t>(&varlosk::split_document));
   return varlosk::start_program(host.dos(), host.screen(), varlosk::split_module_name,

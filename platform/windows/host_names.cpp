@@ -170,7 +170,7 @@ std::optional<std::string> current_directory_of(std::uint8_t drive_index) {
   return directory;
 }
 
-std::string command_tail_text(const std::vector<std::wstring>& arguments) {
+std::wstring joined_arguments(const std::vector<std::wstring>& arguments) {
   std::wstring text;
   for (const std::wstring& argument : arguments) {
     if (!text.empty()) {
@@ -178,6 +178,11 @@ std::string command_tail_text(const std::vector<std::wstring>& arguments) {
     }
     text += argument;
   }
+  return text;
+}
+
+std::string command_tail_text(const std::vector<std::wstring>& arguments) {
+  const std::wstring text = joined_arguments(arguments);
   const std::string typed = oem_text(text);
   // The run-time's own devices are its to answer: Windows has devices of the same names
   // (a serial port, a printer), which are never looked up.

@@ -25,6 +25,9 @@ std::uint8_t current_drive_index();
 // or trailing "\"; nothing when Windows has no such drive.
 std::optional<std::string> current_directory_of(std::uint8_t drive_index);
 
+// The program's arguments joined by single blanks.
+std::wstring joined_arguments(const std::vector<std::wstring>& arguments);
+
 // The command tail's text from the program's arguments: joined by single blanks, in the
 // OEM code page; when that text names an existing file, its short path instead, so that
 // a long or non-OEM name reaches its file. A name of one of the run-time's devices, and

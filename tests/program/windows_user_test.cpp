@@ -130,6 +130,45 @@ TEST_F(WindowsUser, DriveLettersBeforeRelativeNamesAndDeviceNames) {
   }
 }
 
+TEST_F(WindowsUser, HelpAndVersionAreTheWholeCommandLine) {
+  const std::string usage_start = "Usage: varlosk DOCUMENT\r\n";
+  const std::string manual_line = "The manual is VARLOSK.TXT, beside varlosk.exe.\r\n";
+  const struct {
+    std::vector<std::string> arguments;
+    // A file of the line's name in the current directory.
+    bool file_exists;
+    int status;
+    std::string output_start;
+  } cases[] = {
+      {{"/?"}, false, 0, usage_start},
+      {{"--help"}, false, 0, usage_start},
+      {{"--version"}, false, 0, "Varlosk " VARLOSK_VERSION "\r\n"},
+      // A file of that name is a document like any other (shown by its short name).
+      {{"--help"}, true, 0, banner("--HELP").substr(0, 11)},
+      {{"--version"}, true, 0, banner("--VERSION").substr(0, 11)},
+      // A second word, or another spelling, makes the line a name.
+      {{"--help", "x"}, false, 53, "\r\nFile not found"},
+      {{"/H"}, false, 53, "\r\nFile not found"},
+      {{"-?"}, false, 64, "\r\nBad file name"},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory scratch(drive_c_);
+    const std::string line = c.arguments.size() == 1 ? c.arguments[0] : "";
+    if (c.file_exists) {
+      scratch.write(line, document("named", 1, 2));
+    }
+    const auto result = run_program(program_under_test(), c.arguments, scratch.path(), limited());
+    EXPECT_EQ(result.status, c.status) << line;
+    EXPECT_EQ(result.output.substr(0, c.output_start.size()), c.output_start) << line;
+    EXPECT_EQ(scratch.read("ODD.TXT"),
+              c.file_exists ? std::optional(document("named", 1, 1)) : std::nullopt)
+        << line;
+    if (c.output_start == usage_start) {
+      EXPECT_TRUE(result.output.ends_with(manual_line)) << result.output;
+    }
+  }
+}
+
 TEST_F(WindowsUser, APipeClosedEarlyLosesOnlyTheTranscript) {
   constexpr int page_count = 2000;
   ScratchDirectory scratch(drive_c_);

@@ -29,9 +29,9 @@ struct ProgramOptions {
   std::optional<unsigned> user;
   // Standard output into a pipe whose reader takes this many bytes, the result's output,
   // and then closes it (in place of the file).
-  std::optional<std::size_t> pipe_closed_after;
+  std::optional<std::size_t> pipe_closed_after = std::nullopt;
   // A run still going after this long is killed, and its status is 128 + SIGKILL.
-  std::optional<std::chrono::milliseconds> time_limit;
+  std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
 };
 
 // The program that the end-to-end tests run: varlosk.exe of the Windows build tree named

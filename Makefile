@@ -19,7 +19,7 @@ RELEASE_BUILD ?= $(BUILD)/release
 WINDOWS_BUILD ?= $(BUILD)/windows
 
 .PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build \
-        asan-build release release-configure windows
+        asan-build release release-configure windows windows-tests
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,10 +41,21 @@ test: deps
 	@'$(SOURCE_DIR)/tools/run-tests' '$(MAKE)' '$(SOURCE_DIR)/Makefile' '$(abspath $(BUILD))' \
 	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)' '$(abspath $(WINDOWS_BUILD))'
 
-# varlosk.exe, its tests, and the ZIP with the README and the manual as CR LF text.
-windows: deps
-	@[ -f $(WINDOWS_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(WINDOWS_BUILD) \
+# varlosk.exe and the ZIP with it, the README and the manual for Windows users as CR LF
+# text, and the sample document; no test program. windows-tests builds the same tree with
+# the Windows tests, for make test. $(1) is whether the tree has the tests.
+windows_configure = grep -qx 'VARLOSK_TESTS:BOOL=$(1)' $(WINDOWS_BUILD)/CMakeCache.txt \
+	  2>/dev/null || cmake -S $(SOURCE_DIR) -B $(WINDOWS_BUILD) -DVARLOSK_TESTS=$(1) \
 	  -DCMAKE_TOOLCHAIN_FILE=$(SOURCE_DIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+
+windows:
+	@$(SOURCE_DIR)/tools/ensure-deps windows
+	@$(call windows_configure,OFF)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && cpack -G ZIP
+
+windows-tests: deps
+	@$(call windows_configure,ON)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && cpack -G ZIP
 

@@ -4,6 +4,7 @@
 #include "runtime/program.h"
 #include "split/split_document.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     return *status;
   }
   varlosk::HostPlatform host(std::move(arguments));
+  const std::uint16_t segment =
+      host.code_segment(reinterpret_cast<std::uintptr_t>(&varlosk::split_document));
   return varlosk::start_program(host.dos(), host.screen(), varlosk::split_module_name,
-                                varlosk::split_document);
+                                varlosk::split_document, segment);
 }

@@ -3,7 +3,9 @@
 // DOS's rules for the characters of a name, shared by the run-time's name resolution and
 // the platforms that give host names their DOS forms.
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +82,29 @@ inline std::string dos_form(std::string_view host_name) {
     ++part_length;
   }
   return form;
+}
+
+// The run-time's devices by name: a name that begins with one of these four letters, in
+// any case, and a colon names that device, whatever follows.
+inline constexpr std::array<std::string_view, 9> device_names{
+    "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+
+// The place in device_names of the device that `name` names.
+[[nodiscard]] constexpr std::optional<std::size_t> device_name_index(std::string_view name) {
+  constexpr std::size_t letters = 4;
+  if (name.size() <= letters || name[letters] != ':') {
+    return std::nullopt;
+  }
+  for (std::size_t index = 0; index < device_names.size(); ++index) {
+    bool equal = true;
+    for (std::size_t i = 0; i < letters; ++i) {
+      equal = equal && dos_upper(name[i]) == device_names[index][i];
+    }
+    if (equal) {
+      return index;
+    }
+  }
+  return std::nullopt;
 }
 
 } // namespace varlosk

@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/screen.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ public:
 
   Dos& dos();
   Screen& screen();
+
+  // The segment that reports give for the program's code at `code_address`: chosen once,
+  // where the host loaded it, varying between runs in all four of its hex digits.
+  std::uint16_t code_segment(std::uintptr_t code_address) const;
 
   struct Parts;
 

@@ -9,17 +9,11 @@
 namespace varlosk {
 namespace {
 
-struct DeviceName {
-  std::string_view letters;
-  DeviceKind kind;
-};
-
-constexpr std::array device_names{
-    DeviceName{"KYBD", DeviceKind::keyboard}, DeviceName{"SCRN", DeviceKind::screen},
-    DeviceName{"CONS", DeviceKind::console},  DeviceName{"COM1", DeviceKind::serial1},
-    DeviceName{"COM2", DeviceKind::serial2},  DeviceName{"LPT1", DeviceKind::printer1},
-    DeviceName{"LPT2", DeviceKind::printer2}, DeviceName{"LPT3", DeviceKind::printer3},
-    DeviceName{"PIPE", DeviceKind::pipe},
+// The kinds in the order of device_names.
+constexpr std::array<DeviceKind, device_names.size()> device_kinds{
+    DeviceKind::keyboard, DeviceKind::screen,   DeviceKind::console,
+    DeviceKind::serial1,  DeviceKind::serial2,  DeviceKind::printer1,
+    DeviceKind::printer2, DeviceKind::printer3, DeviceKind::pipe,
 };
 
 // Builds a canonical name one character at a time, component by component.
@@ -148,17 +142,8 @@ private:
 } // namespace
 
 std::optional<DeviceKind> device_name_kind(std::string_view name) {
-  if (name.size() < 5 || name[4] != ':') {
-    return std::nullopt;
-  }
-  for (const auto& device : device_names) {
-    bool equal = true;
-    for (std::size_t i = 0; i < 4; ++i) {
-      equal = equal && dos_upper(name[i]) == device.letters[i];
-    }
-    if (equal) {
-      return device.kind;
-    }
+  if (const std::optional<std::size_t> index = device_name_index(name)) {
+    return device_kinds[*index];
   }
   return std::nullopt;
 }

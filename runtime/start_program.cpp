@@ -1,5 +1,6 @@
 #include "runtime/program.h"
 
+#include "platform/code_segment.h"
 #include "runtime/closing.h"
 #include "runtime/run_error.h"
 
@@ -65,13 +66,9 @@ int fail_start_up(RunContext& run) {
 
 // The segment of the main procedure's code is where the host loaded it, so the same for
 // every report of one run and different between runs where addresses are randomised.
-// Hosts randomise whole pages, so it is the page's number: a paragraph number's last two
-// digits would be the same in every run.
 int start_program(Dos& dos, Screen& screen, std::string_view module_name,
                   void (*main)(RunContext& run), RunSettings settings) {
-  constexpr int page_bits = 12;
-  const auto segment =
-      static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(main) >> page_bits);
+  const std::uint16_t segment = page_segment(reinterpret_cast<std::uintptr_t>(main));
   return start_program(dos, screen, module_name, MainProcedure(main), segment, settings);
 }
 

@@ -8,31 +8,7 @@
 set -euo pipefail
 source_dir=$1
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-command -v git >/dev/null || skip "git is missing"
-git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1 || skip "$source_dir is not a git checkout"
-
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# The clone: the files of the source tree as they stand (committed or not, the ignored ones
-# left out), committed in a repository of their own.
-clone=$tmp/clone
-mkdir "$clone"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-  xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-  tar -c --null -T - -f -) | tar -x -C "$clone"
-git -C "$clone" init -q
-git -C "$clone" add -A
-git -C "$clone" -c user.name=test -c user.email=test@example.org commit -q -m clone
+. "$(dirname "$0")/fresh_clone.sh" "$source_dir"
 
 elsewhere=$tmp/elsewhere
 mkdir "$elsewhere"

@@ -1,5 +1,6 @@
 #include "platform/host_platform.h"
 
+#include "platform/code_segment.h"
 #include "platform/posix/host_dos.h"
 #include "platform/posix/host_process.h"
 #include "platform/posix/terminal_screen.h"
@@ -31,6 +32,12 @@ Dos& HostPlatform::dos() {
 
 Screen& HostPlatform::screen() {
   return parts_->screen;
+}
+
+// The loader moves a position-independent program in page steps over far more than 16
+// bits of the address.
+std::uint16_t HostPlatform::code_segment(std::uintptr_t code_address) const {
+  return page_segment(code_address);
 }
 
 } // namespace varlosk

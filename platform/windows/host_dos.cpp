@@ -133,6 +133,11 @@ struct HostDos::State : HostAnswers {
         return refuse(dos_error::access_denied, dos_error::access_denied);
       }
     }
+    // A DOS name that Windows takes for one of its serial ports or printers (COM1, LPT1.TXT)
+    // names no file here: opening one may wait for ever, or print.
+    if (is_port_device(path)) {
+      return answer_failure(ERROR_FILE_NOT_FOUND, operation, FailedDevice::disk, 0, drive);
+    }
     const HANDLE opened = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {

@@ -35,6 +35,13 @@ bool is_disk_full(std::uint32_t win32_error) {
   return win32_error == ERROR_DISK_FULL || win32_error == ERROR_HANDLE_DISK_FULL;
 }
 
+// Broken, being closed, or no process at the other end: each is how Windows tells of a
+// pipe whose other end has gone, whichever moment of its closing the call met.
+bool is_closed_pipe(std::uint32_t win32_error) {
+  return win32_error == ERROR_BROKEN_PIPE || win32_error == ERROR_NO_DATA ||
+         win32_error == ERROR_PIPE_NOT_CONNECTED;
+}
+
 } // namespace
 
 DosFailure dos_failure_for(std::uint32_t win32_error, HostOperation operation) {
@@ -61,7 +68,7 @@ DosFailure dos_failure_for(std::uint32_t win32_error, HostOperation operation) {
       return error(dos_error::access_denied, insufficient_disk_space);
     }
   }
-  if (win32_error == ERROR_BROKEN_PIPE || win32_error == ERROR_NO_DATA) {
+  if (is_closed_pipe(win32_error)) {
     // A pipe whose reader has gone takes part of a write, like a full disk.
     if (operation == HostOperation::write) {
       return {Kind::short_transfer, 0, 0};

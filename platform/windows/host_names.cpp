@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 // The C run-time's own split of the command line into wide arguments (msvcrt), so that
 // no other library is needed for it.
 extern "C" int __wgetmainargs(int* count, wchar_t*** words, wchar_t*** environment,
@@ -31,18 +33,26 @@ std::string component_form(const std::string& component) {
   return is_short_name(upper) ? upper : dos_form(component);
 }
 
+bool begins_with_drive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && dos_upper(path[0]) >= 'A' &&
+         dos_upper(path[0]) <= 'Z';
+}
+
 std::string forms_of_components(const std::string& path) {
   std::string result;
   std::size_t start = 0;
+  // The drive ("Z:") stays as it is, and a relative name may follow it ("C:x.txt").
+  if (begins_with_drive(path)) {
+    result = upper_case(path.substr(0, 2));
+    start = 2;
+  }
   while (start <= path.size()) {
     std::size_t end = start;
     while (end < path.size() && !is_dos_separator(path[end])) {
       ++end;
     }
-    std::string component = path.substr(start, end - start);
-    // The drive ("Z:") stays as it is.
-    const bool is_drive = start == 0 && component.size() == 2 && component[1] == ':';
-    result += component.empty() || is_drive ? upper_case(component) : component_form(component);
+    const std::string component = path.substr(start, end - start);
+    result += component.empty() ? component : component_form(component);
     if (end < path.size()) {
       result += path[end];
     }
@@ -77,7 +87,35 @@ std::optional<std::wstring> short_path_of(const std::wstring& path) {
   return result;
 }
 
+// The name of the device that Windows takes `path` for (CON, NUL, COM3, LPT1.TXT in any
+// directory): its full path is in the device namespace.
+template <typename Char, typename Full>
+std::optional<std::basic_string<Char>> windows_device_of(const std::basic_string<Char>& path,
+                                                         Full full_path_name) {
+  constexpr Char device_prefix[] = {'\\', '\\', '.', '\\'};
+  std::basic_string<Char> full(MAX_PATH + 1, Char{});
+  const DWORD length =
+      full_path_name(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size() ||
+      !std::basic_string_view<Char>(full.data(), length)
+           .starts_with(std::basic_string_view<Char>(device_prefix, 4))) {
+    return std::nullopt;
+  }
+  return full.substr(4, length - 4);
+}
+
 } // namespace
+
+bool is_port_device(const std::string& path) {
+  const std::optional<std::string> device = windows_device_of(path, GetFullPathNameA);
+  if (!device) {
+    return false;
+  }
+  const std::string name = upper_case(*device);
+  const bool numbered = (name.starts_with("COM") || name.starts_with("LPT")) && name.size() > 3 &&
+                        name.find_first_not_of("0123456789", 3) == std::string::npos;
+  return numbered || name == "PRN" || name == "AUX";
+}
 
 std::string short_dos_path(const std::string& path) {
   const DWORD size = GetShortPathNameA(path.c_str(), nullptr, 0);
@@ -132,7 +170,7 @@ std::optional<std::string> current_directory_of(std::uint8_t drive_index) {
   return directory;
 }
 
-std::string command_tail_text(const std::vector<std::wstring>& arguments) {
+std::wstring joined_arguments(const std::vector<std::wstring>& arguments) {
   std::wstring text;
   for (const std::wstring& argument : arguments) {
     if (!text.empty()) {
@@ -140,16 +178,31 @@ std::string command_tail_text(const std::vector<std::wstring>& arguments) {
     }
     text += argument;
   }
+  return text;
+}
+
+std::string command_tail_text(const std::vector<std::wstring>& arguments) {
+  const std::wstring text = joined_arguments(arguments);
+  const std::string typed = oem_text(text);
+  // The run-time's own devices are its to answer: Windows has devices of the same names
+  // (a serial port, a printer), which are never looked up.
+  std::string_view taken = typed;
+  taken.remove_prefix(std::min(taken.find_first_not_of(' '), taken.size()));
+  if (device_name_index(taken)) {
+    return typed;
+  }
   // Windows drops a name's trailing blanks and dots before it looks it up: a text that
-  // ends in one is no name of the file it finds, and goes as typed.
-  const bool exact = !text.empty() && text.back() != L' ' && text.back() != L'.';
+  // ends in one is no name of the file it finds, and goes as typed; so does a name that
+  // Windows takes for a device of its own (NUL, COM3).
+  const bool exact = !text.empty() && text.back() != L' ' && text.back() != L'.' &&
+                     !windows_device_of(text, GetFullPathNameW);
   const DWORD attributes = exact ? GetFileAttributesW(text.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     if (const std::optional<std::wstring> short_path = short_path_of(text)) {
       return forms_of_components(oem_text(*short_path));
     }
   }
-  return oem_text(text);
+  return typed;
 }
 
 std::vector<std::wstring> program_arguments() {

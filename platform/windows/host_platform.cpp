@@ -3,6 +3,7 @@
 #include "platform/windows/console_window.h"
 #include "platform/windows/host_dos.h"
 #include "platform/windows/host_names.h"
+#include "platform/windows/load_segment.h"
 
 namespace varlosk {
 
@@ -29,6 +30,10 @@ Dos& HostPlatform::dos() {
 
 Screen& HostPlatform::screen() {
   return parts_->screen;
+}
+
+std::uint16_t HostPlatform::code_segment(std::uintptr_t code_address) const {
+  return windows::load_segment(code_address);
 }
 
 } // namespace varlosk

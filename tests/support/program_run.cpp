@@ -1,9 +1,11 @@
 #include "support/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace varlosk::testing {
 
@@ -74,16 +77,27 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   }
   argv.push_back(nullptr);
 
+  int pipe_ends[2] = {-1, -1};
+  if (options.pipe_closed_after && pipe(pipe_ends) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t child = fork();
   if (child < 0) {
     throw std::runtime_error("fork failed");
   }
   if (child == 0) {
     const int input = open(options.standard_input.c_str(), O_RDONLY);
-    const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int output = options.pipe_closed_after
+                           ? pipe_ends[1]
+                           : open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
         chdir(directory.c_str()) != 0) {
       _exit(126);
+    }
+    if (options.pipe_closed_after) {
+      // The test's end alone reads the pipe: once it closes, the program's writes fail.
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
     }
     if (options.user && (setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(125);
@@ -91,11 +105,42 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     execv(argv[0], argv.data());
     _exit(127);
   }
+  std::string piped;
+  if (options.pipe_closed_after) {
+    close(pipe_ends[1]);
+    char buffer[512];
+    while (piped.size() < *options.pipe_closed_after) {
+      const ssize_t got = read(pipe_ends[0], buffer,
+                               std::min(sizeof buffer, *options.pipe_closed_after - piped.size()));
+      if (got <= 0) {
+        break;
+      }
+      piped.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+  }
   int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0) {
+  if (options.time_limit) {
+    const auto deadline = std::chrono::steady_clock::now() + *options.time_limit;
+    while (waitpid(child, &wait_status, WNOHANG) != child) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &wait_status, 0) < 0) {
+        }
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  } else {
+    while (waitpid(child, &wait_status, 0) < 0) {
+    }
   }
   ProgramResult result;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  if (options.pipe_closed_after) {
+    result.output = std::move(piped);
+    return result;
+  }
   std::ifstream in(output_path, std::ios::binary);
   result.output.assign(std::istreambuf_iterator<char>(in), {});
   if (options.standard_output_path.empty()) {

@@ -5,6 +5,7 @@
 
 #include "support/scratch_directory.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,11 @@ struct ProgramOptions {
   // Run as this user (the test must be root), from a copy of the program that user can
   // reach; or as the test's own.
   std::optional<unsigned> user;
+  // Standard output into a pipe whose reader takes this many bytes, the result's output,
+  // and then closes it (in place of the file).
+  std::optional<std::size_t> pipe_closed_after = std::nullopt;
+  // A run still going after this long is killed, and its status is 128 + SIGKILL.
+  std::optional<std::chrono::milliseconds> time_limit = std::nullopt;
 };
 
 // The program that the end-to-end tests run: varlosk.exe of the Windows build tree named

@@ -9,10 +9,11 @@
 
 namespace varlosk::testing {
 
-ScratchDirectory::ScratchDirectory() {
-  // temp_directory_path honours TMPDIR (TMP on Windows). A name nobody has taken yet,
-  // made by this process alone.
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
+// temp_directory_path honours TMPDIR (TMP on Windows).
+ScratchDirectory::ScratchDirectory() : ScratchDirectory(std::filesystem::temp_directory_path()) {}
+
+ScratchDirectory::ScratchDirectory(const std::filesystem::path& base) {
+  // A name nobody has taken yet, made by this process alone.
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::mt19937 random(seed());

@@ -13,7 +13,9 @@ namespace varlosk::testing {
 
 class ScratchDirectory {
 public:
+  // In the directory for temporary files, or in `base`.
   ScratchDirectory();
+  explicit ScratchDirectory(const std::filesystem::path& base);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

@@ -100,6 +100,8 @@ TEST_F(HostDosTest, TheCurrentDriveAndDirectoryAreWindowsOwnInShortForm) {
 TEST_F(HostDosTest, TheCommandTailGivesAnExistingFileByItsShortPath) {
   scratch_.write("a long document name.text", "x");
   scratch_.write("sub directory/report 2024.text", "y");
+  const std::string narrow_drive = full_path(".").substr(0, 2);
+  const std::wstring drive(narrow_drive.begin(), narrow_drive.end());
   const struct {
     std::vector<std::wstring> arguments;
     std::string tail;
@@ -115,6 +117,17 @@ TEST_F(HostDosTest, TheCommandTailGivesAnExistingFileByItsShortPath) {
       {{L"doc.txt"}, "doc.txt"},
       {{L"a", L"long", L"document", L"name.text", L""}, "a long document name.text "},
       {{}, ""},
+      // A drive letter before a relative name: that drive's current directory.
+      {{drive + L"a long document name.text"},
+       upper(narrow_drive) + short_path("a long document name.text")},
+      {{drive + L"sub directory\\report 2024.text"},
+       upper(narrow_drive) + short_path("sub directory\\report 2024.text")},
+      // The run-time's devices, whatever follows their colon, and Windows' own go as typed.
+      {{L"COM1:"}, "COM1:"},
+      {{L" lpt1:"}, " lpt1:"},
+      {{L"kybd:x"}, "kybd:x"},
+      {{L"com3"}, "com3"},
+      {{L"sub directory\\nul"}, "sub directory\\nul"},
   };
   for (const auto& c : cases) {
     ConsoleWindow screen;
@@ -215,6 +228,19 @@ TEST_F(HostDosTest, WritingZeroBytesCutsTheFileAtItsPosition) {
   EXPECT_EQ(scratch_.read("cut.txt").value().size(), 10U) << "held until the cut";
   EXPECT_TRUE(dos_.write(opened.value, {}).ok());
   EXPECT_EQ(scratch_.read("cut.txt"), "abc");
+  EXPECT_TRUE(dos_.close(opened.value).ok());
+}
+
+TEST_F(HostDosTest, WindowsSerialPortsAndPrintersAreNoFiles) {
+  for (const std::string name : {"COM1", "com2.txt", "LPT1", "LPT3.DOC", "PRN", "AUX"}) {
+    EXPECT_EQ(dos_.open(canonical(name), AccessCode::read).error, dos_error::file_not_found)
+        << name;
+    EXPECT_EQ(dos_.extended_error(), dos_error::file_not_found) << name;
+  }
+  // A name that only begins like one is a file.
+  scratch_.write("COM1X.TXT", "x");
+  const DosAnswer opened = dos_.open(canonical("COM1X.TXT"), AccessCode::read);
+  ASSERT_TRUE(opened.ok());
   EXPECT_TRUE(dos_.close(opened.value).ok());
 }
 
@@ -464,7 +490,10 @@ TEST(HostErrorTable, MapsTheWin32ErrorsTheServicesTellApart) {
       {ERROR_HANDLE_DISK_FULL, HostOperation::create, Kind::error, 5, 0x52},
       {ERROR_DISK_FULL, HostOperation::write, Kind::short_transfer, 0, 0},
       {ERROR_HANDLE_DISK_FULL, HostOperation::write, Kind::short_transfer, 0, 0},
+      // A pipe closed at its other end, at each moment of its closing: the byte is lost.
+      {ERROR_BROKEN_PIPE, HostOperation::write, Kind::short_transfer, 0, 0},
       {ERROR_NO_DATA, HostOperation::write, Kind::short_transfer, 0, 0},
+      {ERROR_PIPE_NOT_CONNECTED, HostOperation::write, Kind::short_transfer, 0, 0},
       {ERROR_DISK_FULL, HostOperation::close, Kind::error, 5, 0x27},
       {ERROR_WRITE_PROTECT, HostOperation::write, Kind::critical, 0, 0x13},
       {ERROR_WRITE_PROTECT, HostOperation::create, Kind::critical, 0, 0x13},

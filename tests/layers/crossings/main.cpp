@@ -1,0 +1,3 @@
+// Names its host: the wiring must not.
+#include "platform/host_platform.h"
+#include "platform/posix/host_dos.h"

@@ -49,20 +49,17 @@ std::string odd_pass_text(std::size_t odd_sheets) {
 std::string turn_over_text(std::size_t odd_sheets, std::size_t even_sheets, EvenPageOrder order) {
   std::string text = "When all " + sheets(odd_sheets) + " are printed, ";
   if (odd_sheets > even_sheets) {
-    text += "take out the sheet of " + page(2 * odd_sheets - 1) +
-            ", which has no back, turn the other " + sheets(even_sheets) + " over";
+    text += "take out the sheet of " + page(2 * odd_sheets - 1) + ": it has no back.\n" +
+            "Turn the other " + sheets(even_sheets) +
+            (even_sheets == 1 ? " over and put it" : " over and put them") +
+            " back in the paper tray, so that\n";
   } else {
-    text += "turn the stack over";
+    text += "turn the stack over and put it back in the\npaper tray, so that ";
   }
-  text += "\nand put it back in the paper tray, so that ";
-  if (order == EvenPageOrder::reverse) {
-    const std::size_t last_even = 2 * even_sheets;
-    text += page(last_even) + ", printed first, goes on the back of " + page(last_even - 1);
-  } else {
-    text += page(2) + ", printed first, goes on the back of " + page(1);
-  }
-  text +=
-      ".\nPress Enter to print the even pages, " + sheets(even_sheets) + ", or Ctrl-C to stop: ";
+  const std::size_t first_even = order == EvenPageOrder::reverse ? 2 * even_sheets : 2;
+  text += page(first_even) + ", printed first, goes on the back of " + page(first_even - 1) +
+          ".\nPress Enter to print the even pages (" + sheets(even_sheets) +
+          "), or Ctrl-C to stop: ";
   return text;
 }
 

@@ -192,6 +192,9 @@ int run_job(const PrintJob& job) {
   job.out.flush();
   switch (wait_for_enter(job.signals)) {
   case EnterAnswer::enter:
+    if (!input_is_terminal()) {
+      job.out << "\n";
+    }
     break;
   case EnterAnswer::end_of_input:
     job.out << "\n";

@@ -69,4 +69,8 @@ EnterAnswer wait_for_enter(const StopSignals& signals) {
   return EnterAnswer::stopped;
 }
 
+bool input_is_terminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
 } // namespace varlosk::print

@@ -24,4 +24,7 @@ enum class EnterAnswer { enter, end_of_input, stopped };
 // question are dropped first.
 EnterAnswer wait_for_enter(const StopSignals& signals);
 
+// Whether standard input is a terminal, which echoes the Enter typed.
+bool input_is_terminal();
+
 } // namespace varlosk::print

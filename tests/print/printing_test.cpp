@@ -17,6 +17,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace varlosk::testing {
@@ -330,6 +331,67 @@ INSTANTIATE_TEST_SUITE_P(
                   "na_letter_8.5x11in",
                   {"-o", "outputorder=reverse"}}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
+
+// The README's commands that print a page file with plain lp: the lines of its Printing
+// section that pipe the file into lp.
+std::vector<std::string> readme_lp_recipe() {
+  std::ifstream in(std::string(VARLOSK_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> commands;
+  bool in_section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("## ")) {
+      in_section = line == "## Printing";
+    } else if (in_section && line.starts_with("    $ ") &&
+               line.find("| lp ") != std::string::npos) {
+      commands.push_back(line.substr(6));
+    }
+  }
+  return commands;
+}
+
+struct RecipeCase {
+  std::string name;
+  std::string document;
+  std::string queue_media;
+};
+
+std::ostream& operator<<(std::ostream& out, const RecipeCase& recipe_case) {
+  return out << recipe_case.name;
+}
+
+class ReadmeRecipe : public PrintThroughCups, public ::testing::WithParamInterface<RecipeCase> {};
+
+TEST_P(ReadmeRecipe, PrintsEachPageFileOnOneSheetAPage) {
+  const RecipeCase& recipe_case = GetParam();
+  add_queue(recipe_case.queue_media);
+  if (HasFatalFailure()) {
+    return;
+  }
+  const auto [odd, even] = page_files(recipe_case.document);
+  const std::vector<std::string> commands = readme_lp_recipe();
+  ASSERT_EQ(commands.size(), 2u) << "the README's Printing section has no plain lp recipe";
+  const std::string directory = (work_.path() / "expected").string();
+  std::vector<std::string> environment = cupsd_.environment();
+  environment.push_back(std::string("LPDEST=") + queue);
+  for (const auto& [command, page_file, pass] :
+       {std::tuple{commands[0], odd, "odd"}, std::tuple{commands[1], even, "even"}}) {
+    ASSERT_NE(command.find(pass == std::string("odd") ? "ODD.TXT" : "EVEN.TXT"), std::string::npos)
+        << command;
+    const CommandResult printed = run_command({"bash", "-c", command}, environment, directory);
+    ASSERT_EQ(printed.status, 0) << command << "\n" << printed.output;
+    expect_printed(page_file, pass);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ReadmeRecipe,
+    ::testing::Values(RecipeCase{"sample_on_letter", sample_document(), "na_letter_8.5x11in"},
+                      RecipeCase{"sample_on_a4", sample_document(), "iso_a4_210x297mm"},
+                      RecipeCase{"pr_pages_of_66_lines_on_letter", paginated_by_pr(66),
+                                 "na_letter_8.5x11in"},
+                      RecipeCase{"pages_of_69_lines_of_80_characters_on_a4",
+                                 ruled_document(4, 69, 80), "iso_a4_210x297mm"}),
+    [](const ::testing::TestParamInfo<RecipeCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace varlosk::testing

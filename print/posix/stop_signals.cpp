@@ -28,7 +28,13 @@ StopSignals::StopSignals() {
   // No SA_RESTART: a read waiting for Enter returns at once with EINTR.
   action.sa_flags = 0;
   for (int signal_number : stop_signal_numbers) {
-    sigaction(signal_number, &action, nullptr);
+    struct sigaction previous {};
+    sigaction(signal_number, &action, &previous);
+    // A signal ignored from the start stays so: a job started in the background by a shell
+    // without job control is not to be stopped by the Ctrl-C meant for the foreground.
+    if (previous.sa_handler == SIG_IGN) {
+      sigaction(signal_number, &previous, nullptr);
+    }
   }
 }
 

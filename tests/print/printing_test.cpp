@@ -332,6 +332,89 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-o", "outputorder=reverse"}}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 
+struct FailureCase {
+  std::string name;
+  std::string document;
+  std::vector<std::string> arguments;
+  int status;
+  // A line of what varlosk-print says, and the jobs that reach the queue.
+  std::string message;
+  std::size_t jobs;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& failure_case) {
+  return out << failure_case.name;
+}
+
+class PrintFailures : public PrintThroughCups, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
+  const FailureCase& failure_case = GetParam();
+  ASSERT_EQ(cupsd_.add_queue(queue, "na_letter_8.5x11in"), "");
+  const std::filesystem::path user = work_.path() / "user";
+  std::filesystem::create_directories(work_.path() / "tmp");
+  work_.write("user/DOC.TXT", failure_case.document);
+  std::vector<std::string> arguments{VARLOSK_PRINT_BINARY};
+  arguments.insert(arguments.end(), failure_case.arguments.begin(), failure_case.arguments.end());
+  std::vector<std::string> environment = cupsd_.environment();
+  environment.push_back("TMPDIR=" + work_.file("tmp"));
+  const CommandResult printed = run_command(arguments, environment, user.string());
+  EXPECT_EQ(printed.status, failure_case.status) << printed.output;
+  EXPECT_NE(printed.output.find(failure_case.message), std::string::npos) << printed.output;
+  if (failure_case.jobs > 0) {
+    EXPECT_TRUE(cupsd_.take_output(queue).has_value());
+  }
+  EXPECT_EQ(cupsd_.completed_jobs(queue), failure_case.jobs);
+  EXPECT_TRUE(std::filesystem::is_empty(work_.path() / "tmp"));
+  EXPECT_EQ(directory_contents(user),
+            (std::map<std::string, std::string>{{"DOC.TXT", failure_case.document}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, PrintFailures,
+    ::testing::Values(
+        // varlosk's status: its last page has no form feed.
+        FailureCase{"last_page_without_form_feed",
+                    "a\f\r\nb\r\n",
+                    {"-d", queue, "DOC.TXT"},
+                    62,
+                    "varlosk-print: varlosk could not split \"DOC.TXT\" (status 62): Input past "
+                    "end of file in module VARLOSK  at address ",
+                    0},
+        FailureCase{"empty_document",
+                    "",
+                    {"-d", queue, "DOC.TXT"},
+                    62,
+                    "its last page has no form feed, or lines follow its last form feed",
+                    0},
+        FailureCase{"missing_document",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "NONE.TXT"},
+                    1,
+                    "varlosk-print: unable to access \"NONE.TXT\" - No such file or directory",
+                    0},
+        // lp's status: a queue that does not exist.
+        FailureCase{"unknown_printer",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", "nosuch", "DOC.TXT"},
+                    1,
+                    "varlosk-print: lp failed (status 1) printing the odd pages",
+                    0},
+        // Standard input at its end before the even pages: only the odd ones are printed.
+        FailureCase{"no_answer_before_the_even_pages",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "DOC.TXT"},
+                    1,
+                    "varlosk-print: no answer; the even pages were not printed",
+                    1},
+        FailureCase{"usage_error",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "-o", "sides=one-sided", "DOC.TXT"},
+                    1,
+                    "Try 'varlosk-print --help' for more information.",
+                    0}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
 // The README's commands that print a page file with plain lp: the lines of its Printing
 // section that pipe the file into lp.
 std::vector<std::string> readme_lp_recipe() {

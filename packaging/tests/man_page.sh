@@ -30,7 +30,8 @@ for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS "DIFFER
   has_line "$section" || fail "no section $section"
 done
 has_line "varlosk document" || fail "the synopsis is not \"varlosk document\""
-has_line "pr(1), lp(1)" || fail "SEE ALSO does not name pr(1) and lp(1)"
+has_line "varlosk-print(1), pr(1), lp(1)" ||
+  fail "SEE ALSO does not name varlosk-print(1), pr(1) and lp(1)"
 
 # Every numbered error the program can report: each is a tag line "text (number)".
 while IFS=: read -r number text; do

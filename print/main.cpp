@@ -1,5 +1,6 @@
 // varlosk-print: the command line, then the two passes.
 
+#include "print/posix/document_input.h"
 #include "print/print_messages.h"
 #include "print/print_options.h"
 #include "print/print_run.h"
@@ -10,8 +11,14 @@
 
 int main(int argc, char** argv) {
   using namespace varlosk::print;
-  const ParsedCommandLine parsed =
-      parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  ParsedCommandLine parsed = parse_command_line(arguments);
+  // As with varlosk, a file named --help or --version is printed like any other.
+  if (std::holds_alternative<InfoRequest>(parsed) && file_exists(arguments.front())) {
+    PrintRequest request;
+    request.document = arguments.front();
+    parsed = request;
+  }
   if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
     std::cout << (*info == InfoRequest::help ? usage_text() : version_text());
     return 0;

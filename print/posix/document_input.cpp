@@ -28,4 +28,9 @@ DocumentInput::~DocumentInput() {
   }
 }
 
+bool file_exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
 } // namespace varlosk::print

@@ -23,4 +23,7 @@ private:
   std::string failure_;
 };
 
+// Whether a file of that name exists, so that `--help` names it rather than asking for help.
+bool file_exists(const std::string& path);
+
 } // namespace varlosk::print

@@ -340,6 +340,7 @@ struct FailureCase {
   // A line of what varlosk-print says, and the jobs that reach the queue.
   std::string message;
   std::size_t jobs;
+  std::string document_name = "DOC.TXT";
 };
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& failure_case) {
@@ -353,7 +354,7 @@ TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
   ASSERT_EQ(cupsd_.add_queue(queue, "na_letter_8.5x11in"), "");
   const std::filesystem::path user = work_.path() / "user";
   std::filesystem::create_directories(work_.path() / "tmp");
-  work_.write("user/DOC.TXT", failure_case.document);
+  work_.write("user/" + failure_case.document_name, failure_case.document);
   std::vector<std::string> arguments{VARLOSK_PRINT_BINARY};
   arguments.insert(arguments.end(), failure_case.arguments.begin(), failure_case.arguments.end());
   std::vector<std::string> environment = cupsd_.environment();
@@ -366,8 +367,8 @@ TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
   }
   EXPECT_EQ(cupsd_.completed_jobs(queue), failure_case.jobs);
   EXPECT_TRUE(std::filesystem::is_empty(work_.path() / "tmp"));
-  EXPECT_EQ(directory_contents(user),
-            (std::map<std::string, std::string>{{"DOC.TXT", failure_case.document}}));
+  EXPECT_EQ(directory_contents(user), (std::map<std::string, std::string>{
+                                          {failure_case.document_name, failure_case.document}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -407,6 +408,16 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "varlosk-print: no answer; the even pages were not printed",
                     1},
+        FailureCase{
+            "help", "a\f\r\nb\f\r\n", {"--help"}, 0, "Usage: varlosk-print [-d destination]", 0},
+        // A file of that name is a document like any other: its odd page is printed.
+        FailureCase{"a_document_named_help",
+                    "a\f\r\nb\f\r\n",
+                    {"--help"},
+                    1,
+                    "varlosk-print: no answer; the even pages were not printed",
+                    1,
+                    "--help"},
         FailureCase{"usage_error",
                     "a\f\r\nb\f\r\n",
                     {"-d", queue, "-o", "sides=one-sided", "DOC.TXT"},

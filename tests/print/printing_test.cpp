@@ -256,7 +256,11 @@ protected:
     if (last_page_first) {
       std::reverse(expected.begin(), expected.end());
     }
-    EXPECT_EQ(pdf_page_lines(path, map_.get()), expected) << pass;
+    const auto printed = pdf_page_lines(path, map_.get());
+    ASSERT_EQ(printed.size(), expected.size()) << pass;
+    for (std::size_t page = 0; page < printed.size(); ++page) {
+      EXPECT_EQ(printed[page], expected[page]) << pass << " pass, sheet " << page + 1;
+    }
   }
 
   PrivateCupsd cupsd_;

@@ -32,8 +32,8 @@ std::string usage_text() {
          "                         that stacks its sheets face up\n"
          "\n"
          "Exit status: 0 when both passes went to the printer; varlosk's status when it\n"
-         "could not split the document; lp's when printing failed; 1 for a usage error or\n"
-         "when stopped before the even pages.\n"
+         "could not split the document; lp's when printing failed; 1 for a usage error, a\n"
+         "document that cannot be read, or no answer before the even pages.\n"
          "\n"
          "See the manual: man varlosk-print\n";
 }

@@ -100,7 +100,7 @@ release-configure: deps
 	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF $(CMAKE_FLAGS)
 
 release: release-configure
-	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk_man_page
+	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk-print varlosk_man_page
 
 # An optimised program timed against the tools a user would use instead; the documents
 # and the table (results.txt) are kept in $(BENCH_DIR). BASELINE=commit times the program

@@ -69,8 +69,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 
 # Exactly these files, and every one of them is new to this host.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | LC_ALL=C sort >"$tmp/files"
-printf '%s\n' /usr/bin/varlosk /usr/share/doc/varlosk/README.md /usr/share/doc/varlosk/copyright \
-  /usr/share/doc/varlosk/sample.txt /usr/share/man/man1/varlosk.1.gz >"$tmp/expected_files"
+printf '%s\n' /usr/bin/varlosk /usr/bin/varlosk-print /usr/share/doc/varlosk/README.md \
+  /usr/share/doc/varlosk/copyright /usr/share/doc/varlosk/sample.txt \
+  /usr/share/man/man1/varlosk-print.1.gz /usr/share/man/man1/varlosk.1.gz >"$tmp/expected_files"
 diff -u "$tmp/expected_files" "$tmp/files" || fail "the package holds other files"
 while read -r file; do
   [ -e "$file" ] && skip "$file is on this host outside the package manager; the test would overwrite it"
@@ -91,6 +92,9 @@ gzip -dc "$man_gz" | cmp -s "$source_dir/docs/varlosk.1" - ||
   fail "the packaged man page is not docs/varlosk.1"
 bash "$tests_dir/check_optimised_program.sh" "$tmp/contents/usr/bin/varlosk" "$release_dir" ||
   fail "the packaged program is not the optimised build, stripped"
+gzip -dc "$tmp/contents/usr/share/man/man1/varlosk-print.1.gz" |
+  cmp -s "$source_dir/docs/varlosk-print.1" - ||
+  fail "the packaged man page of varlosk-print is not docs/varlosk-print.1"
 
 # Depends names the package of each shared library the program needs, and nothing else.
 dependencies=$(field Depends | sed 's/([^)]*)//g; s/[,|]/\n/g; s/ //g' | grep -v '^$' | LC_ALL=C sort -u)
@@ -125,6 +129,10 @@ MANWIDTH=80 man --warnings varlosk >/dev/null 2>"$tmp/warnings" || fail "man var
 bash "$tests_dir/check_sample_run.sh" varlosk /usr/share/doc/varlosk/sample.txt \
   /usr/share/man/man1/varlosk.1.gz "$version" "$build_dir/varlosk" ||
   fail "varlosk from PATH did not split the sample"
+[ "$(varlosk-print --version)" = "varlosk-print $version" ] ||
+  fail "varlosk-print from PATH does not give its version"
+[ "$(man -w varlosk-print 2>/dev/null)" = /usr/share/man/man1/varlosk-print.1.gz ] ||
+  fail "man does not find the installed page of varlosk-print"
 
 # Remove it: nothing of it stays.
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq varlosk >"$tmp/apt.log" 2>&1 ||

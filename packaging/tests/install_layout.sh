@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `make install DESTDIR=... PREFIX=...` lays out exactly the program, the man page, the README
+# `make install DESTDIR=... PREFIX=...` lays out exactly the programs, the man pages, the README
 # and the sample document; the program is the optimised build, stripped, and splits the
 # sample as the tested build does; `cmake --install` lays out the same; `make uninstall`
 # removes exactly what was installed.
@@ -36,8 +36,9 @@ run_make() {
 }
 
 expected_under_prefix() {
-  printf '%s\n' "$1/bin/varlosk" "$1/share/doc/varlosk/README.md" \
-    "$1/share/doc/varlosk/sample.txt" "$1/share/man/man1/varlosk.1" | LC_ALL=C sort
+  printf '%s\n' "$1/bin/varlosk" "$1/bin/varlosk-print" "$1/share/doc/varlosk/README.md" \
+    "$1/share/doc/varlosk/sample.txt" "$1/share/man/man1/varlosk.1" \
+    "$1/share/man/man1/varlosk-print.1" | LC_ALL=C sort
 }
 
 # PREFIX=/usr under a DESTDIR.
@@ -54,6 +55,10 @@ cmp -s "$source_dir/docs/sample.txt" "$root/usr/share/doc/varlosk/sample.txt" ||
   fail "the installed sample differs from docs/sample.txt"
 cmp -s "$source_dir/docs/varlosk.1" "$root/usr/share/man/man1/varlosk.1" ||
   fail "the installed man page is not docs/varlosk.1"
+cmp -s "$source_dir/docs/varlosk-print.1" "$root/usr/share/man/man1/varlosk-print.1" ||
+  fail "the installed man page of varlosk-print is not docs/varlosk-print.1"
+[ "$("$root/usr/bin/varlosk-print" --version)" = "varlosk-print $version" ] ||
+  fail "the installed varlosk-print does not give its version"
 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/varlosk.1" >"$tmp/man_page" 2>"$tmp/warnings"
 [ -s "$tmp/warnings" ] && fail "the installed man page renders with warnings: $(cat "$tmp/warnings")"
 

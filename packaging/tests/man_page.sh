@@ -16,34 +16,22 @@ fail() {
   failures=$((failures + 1))
 }
 
-for page in "$source_page" "$built_page"; do
-  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" >"$tmp/rendered" 2>"$tmp/warnings" ||
-    fail "man could not render $page"
-  [ -s "$tmp/warnings" ] && fail "man warns about $page: $(cat "$tmp/warnings")"
-  groff -man -ww -z "$page" 2>"$tmp/warnings" || fail "groff could not read $page"
-  [ -s "$tmp/warnings" ] && fail "groff warns about $page: $(cat "$tmp/warnings")"
-done
+# shellcheck source=man_page_checks.sh
+source "$(dirname "$0")/man_page_checks.sh"
+check_man_page "$source_page" "$built_page" "$version" "VARLOSK(1)"
 
 # Everything below is about the page as users get it, rendered wide enough that no paragraph
 # is broken or hyphenated.
 MANWIDTH=2000 LC_ALL=C.UTF-8 man -l "$built_page" 2>/dev/null | sed 's/^ *//; s/ *$//' >"$tmp/page"
 has_line() { grep -qxF -- "$1" "$tmp/page"; }
 
-# The README sends readers to the page in the sources: it shows the version as installed.
-for page in "$source_page" "$built_page"; do
-  footer=$(MANWIDTH=2000 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | sed 's/^ *//; s/ *$//' |
-    tail -n 1)
-  grep -qE "^Varlosk $version +[0-9]{4}-[0-9]{2}-[0-9]{2} +VARLOSK\(1\)$" <<<"$footer" ||
-    fail "the footer of $page does not name version $version: $footer"
-done
-cmp -s "$source_page" "$built_page" || fail "the built page is not docs/varlosk.1"
-
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" DIAGNOSTICS "DIFFERENCES FROM DOS" \
-  EXAMPLES "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" DIAGNOSTICS \
+  "DIFFERENCES FROM DOS" EXAMPLES "SEE ALSO"; do
   has_line "$section" || fail "no section $section"
 done
 has_line "varlosk document" || fail "the synopsis is not \"varlosk document\""
-has_line "pr(1), lp(1)" || fail "SEE ALSO does not name pr(1) and lp(1)"
+has_line "varlosk-print(1), pr(1), lp(1)" ||
+  fail "SEE ALSO does not name varlosk-print(1), pr(1) and lp(1)"
 # The options and the variables the program reads: each a tag of its section (a short tag
 # shares its line with the text).
 sed -n '/^OPTIONS$/,/^ENVIRONMENT$/p' "$tmp/page" >"$tmp/options"

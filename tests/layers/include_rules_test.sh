@@ -11,6 +11,7 @@ expected='main.cpp:3: includes platform/posix/host_dos.h
 platform/posix/reaches_up.cpp:2: includes platform/windows/host_names.h
 platform/posix/reaches_up.cpp:3: includes runtime/console.h
 platform/sim/uses_windows.cpp:3: includes windows.h
+print/runs_a_child.cpp:3: includes unistd.h
 runtime/reads_a_host.cpp:3: includes platform/posix/host_retry.h
 runtime/reads_a_host.cpp:5: includes unistd.h
 split/draws_itself.h:2: includes platform/screen.h'
@@ -22,4 +23,4 @@ if [ "$status" -ne 1 ] || [ "$found" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$found")
   exit 1
 fi
-echo "the seven known crossings are each reported"
+echo "the eight known crossings are each reported"

@@ -1,0 +1,495 @@
+// varlosk-print and the README's plain lp recipe through a print system of the test's
+// own: each pass's PDF has one page for each form-feed page of its page file, showing that
+// page's lines in order, none wrapped, and the user's directory is left as it was.
+
+#include "support/pdf_text.h"
+#include "support/private_cupsd.h"
+#include "support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+
+namespace varlosk::testing {
+namespace {
+
+constexpr const char* queue = "pdf";
+
+std::string crlf(const std::string& text) {
+  std::string converted;
+  for (char byte : text) {
+    if (byte == '\n') {
+      converted += '\r';
+    }
+    converted += byte;
+  }
+  return converted;
+}
+
+std::string sample_document() {
+  std::ifstream in(std::string(VARLOSK_SOURCE_DIR) + "/docs/sample.txt", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `pages` pages of `lines` lines each: every line but the last `width` characters wide
+// (its page and line number first, "E" last); the last line its numbers and a form feed.
+std::string ruled_document(int pages, int lines, int width) {
+  std::string document;
+  for (int page = 1; page <= pages; ++page) {
+    for (int line = 1; line <= lines; ++line) {
+      std::string text = "P" + std::to_string(page) + "L" + std::to_string(line);
+      if (line == lines) {
+        text += '\f';
+      } else {
+        text.resize(static_cast<std::size_t>(width) - 1, '.');
+        text += 'E';
+      }
+      document += text + "\r\n";
+    }
+  }
+  return document;
+}
+
+// A text paginated by pr -f with pages of `length` lines, with DOS line ends.
+std::string paginated_by_pr(int length) {
+  ScratchDirectory scratch;
+  std::string text;
+  for (int line = 1; line <= 150; ++line) {
+    text += "Line " + std::to_string(line) + " of the minutes, with words (and signs: a+b=c).\n";
+  }
+  const std::string input = scratch.write("minutes.txt", text);
+  const CommandResult paged =
+      run_command({"pr", "-f", "-l", std::to_string(length), "-h", "Minutes", input});
+  return crlf(paged.output);
+}
+
+// Three pages, the second of them empty: only its form-feed line.
+std::string document_with_empty_page() {
+  return "First page\r\n\f\r\n\f\r\nThird page\r\nits last line\f\r\n\f\r\n";
+}
+
+struct PrintCase {
+  std::string name;
+  std::string document;
+  // The queue's own paper, an IPP media name.
+  std::string queue_media;
+  // varlosk-print's options before the document.
+  std::vector<std::string> options;
+};
+
+std::ostream& operator<<(std::ostream& out, const PrintCase& print_case) {
+  return out << print_case.name;
+}
+
+// The lines of each form-feed page of a page file, as the PDF should show them.
+std::vector<std::vector<std::string>> expected_pages(const std::string& page_file,
+                                                     const GlyphMap& map) {
+  std::vector<std::vector<std::string>> pages;
+  std::vector<std::string> page;
+  std::string line;
+  const auto end_line = [&] {
+    if (!map.as_shown(line).empty()) {
+      page.push_back(map.as_shown(line));
+    }
+    line.clear();
+  };
+  for (char byte : page_file) {
+    if (byte == '\f') {
+      end_line();
+      pages.push_back(page);
+      page.clear();
+    } else if (byte == '\n') {
+      end_line();
+    } else if (byte != '\r') {
+      line += byte;
+    }
+  }
+  end_line();
+  EXPECT_TRUE(page.empty()) << "text after the last form feed";
+  return pages;
+}
+
+std::size_t form_feed_pages(const std::string& page_file) {
+  std::size_t pages = 0;
+  std::istringstream lines(page_file);
+  for (std::string line; std::getline(lines, line);) {
+    pages += line.find('\f') != std::string::npos ? 1 : 0;
+  }
+  return pages;
+}
+
+std::map<std::string, std::string> directory_contents(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return contents;
+}
+
+// varlosk-print as a child with its standard input on a pipe the test writes to.
+class PrintProgram {
+public:
+  PrintProgram(const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::filesystem::path& directory,
+               const std::string& output_path)
+      : output_path_(output_path) {
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    std::vector<std::string> settings = environment;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    child_ = fork();
+    if (child_ == 0) {
+      for (std::string& setting : settings) {
+        putenv(setting.data());
+      }
+      const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(pipe_ends[0], STDIN_FILENO);
+      dup2(output, STDOUT_FILENO);
+      dup2(output, STDERR_FILENO);
+      if (chdir(directory.c_str()) != 0) {
+        _exit(126);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(pipe_ends[0]);
+    input_ = pipe_ends[1];
+  }
+  ~PrintProgram() {
+    if (input_ != -1) {
+      close(input_);
+    }
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+
+  [[nodiscard]] std::string output() const {
+    std::ifstream in(output_path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool wait_for_output(const std::string& text) const {
+    for (int tries = 0; tries < 400; ++tries) {
+      if (output().find(text) != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void press_enter() const { ASSERT_EQ(write(input_, "\n", 1), 1); }
+  int wait_for_exit() {
+    close(input_);
+    input_ = -1;
+    int wait_status = 0;
+    while (waitpid(child_, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+    return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
+  }
+
+private:
+  std::string output_path_;
+  pid_t child_ = -1;
+  int input_ = -1;
+};
+
+class PrintThroughCups : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!cupsd_.failure().empty()) {
+      GTEST_SKIP() << "the private cupsd cannot start: " << cupsd_.failure();
+    }
+  }
+
+  // The queue, and the glyph map of its PDFs from a calibration job.
+  void add_queue(const std::string& media) {
+    ASSERT_EQ(cupsd_.add_queue(queue, media), "");
+    const std::string calibration = work_.write("calibration.txt", calibration_text());
+    const CommandResult printed = run_command(
+        {"lp", "-d", queue, "-o", "document-format=text/plain", calibration}, cupsd_.environment());
+    ASSERT_EQ(printed.status, 0) << printed.output;
+    const std::optional<std::string> pdf = cupsd_.take_output(queue);
+    ASSERT_TRUE(pdf.has_value()) << "the calibration job did not end";
+    map_ = std::make_unique<GlyphMap>(work_.write("calibration.pdf", *pdf));
+    ASSERT_EQ(map_->failure(), "");
+  }
+
+  // The page files varlosk makes of the document.
+  std::pair<std::string, std::string> page_files(const std::string& document) {
+    const std::string directory = (work_.path() / "expected").string();
+    std::filesystem::create_directories(directory);
+    const std::string path = work_.write("expected/DOC.TXT", document);
+    const CommandResult split = run_command({VARLOSK_BINARY, "DOC.TXT"}, {}, directory);
+    EXPECT_TRUE(split.status == 0 || split.status == 62) << split.output;
+    return {work_.read("expected/ODD.TXT").value_or(""),
+            work_.read("expected/EVEN.TXT").value_or("")};
+  }
+
+  // The PDF of the queue's job that ends next shows exactly the pages of `page_file`.
+  void expect_printed(const std::string& page_file, const std::string& pass,
+                      bool last_page_first = false) {
+    const std::optional<std::string> pdf = cupsd_.take_output(queue);
+    ASSERT_TRUE(pdf.has_value()) << "the " << pass << " pass did not end";
+    const std::string path = work_.write(pass + ".pdf", *pdf);
+    EXPECT_EQ(pdf_page_count(path), static_cast<int>(form_feed_pages(page_file))) << pass;
+    auto expected = expected_pages(page_file, *map_);
+    if (last_page_first) {
+      std::reverse(expected.begin(), expected.end());
+    }
+    const auto printed = pdf_page_lines(path, map_.get());
+    ASSERT_EQ(printed.size(), expected.size()) << pass;
+    for (std::size_t page = 0; page < printed.size(); ++page) {
+      EXPECT_EQ(printed[page], expected[page]) << pass << " pass, sheet " << page + 1;
+    }
+  }
+
+  PrivateCupsd cupsd_;
+  ScratchDirectory work_;
+  std::unique_ptr<GlyphMap> map_;
+};
+
+class PrintCases : public PrintThroughCups, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PrintCases, EachPassPutsEveryPageOnOneSheetAndLeavesTheDirectoryAsItWas) {
+  const PrintCase& print_case = GetParam();
+  add_queue(print_case.queue_media);
+  if (HasFatalFailure()) {
+    return;
+  }
+  const auto [odd, even] = page_files(print_case.document);
+
+  const std::filesystem::path user = work_.path() / "user";
+  const std::filesystem::path temporary = work_.path() / "tmp";
+  std::filesystem::create_directories(user);
+  std::filesystem::create_directories(temporary);
+  work_.write("user/DOC.TXT", print_case.document);
+  work_.write("user/ODD.TXT", "the odd pages of an earlier run\r\n\f\r\n");
+  work_.write("user/EVEN.TXT", "the even pages of an earlier run\r\n\f\r\n");
+  const auto before = directory_contents(user);
+
+  std::vector<std::string> arguments{VARLOSK_PRINT_BINARY, "-d", queue};
+  arguments.insert(arguments.end(), print_case.options.begin(), print_case.options.end());
+  arguments.push_back("DOC.TXT");
+  std::vector<std::string> environment = cupsd_.environment();
+  environment.push_back("TMPDIR=" + temporary.string());
+  PrintProgram program(arguments, environment, user, work_.file("print-output.txt"));
+
+  expect_printed(odd, "odd");
+  if (!even.empty()) {
+    ASSERT_TRUE(program.wait_for_output("Press Enter")) << program.output();
+    program.press_enter();
+    const bool reversed = std::find(print_case.options.begin(), print_case.options.end(),
+                                    "outputorder=reverse") != print_case.options.end();
+    expect_printed(even, "even", reversed);
+  }
+  EXPECT_EQ(program.wait_for_exit(), 0) << program.output();
+  EXPECT_EQ(directory_contents(user), before);
+  EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "varlosk-print left its directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, PrintCases,
+    ::testing::Values(
+        PrintCase{"sample_on_letter", sample_document(), "na_letter_8.5x11in", {}},
+        PrintCase{
+            "sample_on_a4_asked", sample_document(), "na_letter_8.5x11in", {"-o", "media=A4"}},
+        PrintCase{"pr_pages_of_66_lines_on_letter", paginated_by_pr(66), "na_letter_8.5x11in", {}},
+        PrintCase{"pr_pages_of_56_lines_on_a4", paginated_by_pr(56), "iso_a4_210x297mm", {}},
+        // 66 full lines, the form feed ending the last: the next sheet also takes the line end.
+        PrintCase{"pages_of_66_lines_of_80_characters_on_letter",
+                  ruled_document(4, 66, 80),
+                  "na_letter_8.5x11in",
+                  {}},
+        PrintCase{
+            "lines_of_80_characters_on_a4", ruled_document(4, 40, 80), "iso_a4_210x297mm", {}},
+        // varlosk cuts them to 80.
+        PrintCase{"lines_of_81_and_120_characters_on_a4",
+                  ruled_document(2, 30, 81) + ruled_document(2, 30, 120),
+                  "iso_a4_210x297mm",
+                  {}},
+        PrintCase{
+            "odd_page_count_on_the_queues_a4", ruled_document(5, 50, 60), "iso_a4_210x297mm", {}},
+        PrintCase{"an_empty_page", document_with_empty_page(), "na_letter_8.5x11in", {}},
+        PrintCase{"even_pages_in_reverse_order",
+                  ruled_document(4, 20, 40),
+                  "na_letter_8.5x11in",
+                  {"-o", "outputorder=reverse"}}),
+    [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
+
+struct FailureCase {
+  std::string name;
+  std::string document;
+  std::vector<std::string> arguments;
+  int status;
+  // A line of what varlosk-print says, and the jobs that reach the queue.
+  std::string message;
+  std::size_t jobs;
+  std::string document_name = "DOC.TXT";
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& failure_case) {
+  return out << failure_case.name;
+}
+
+class PrintFailures : public PrintThroughCups, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
+  const FailureCase& failure_case = GetParam();
+  ASSERT_EQ(cupsd_.add_queue(queue, "na_letter_8.5x11in"), "");
+  const std::filesystem::path user = work_.path() / "user";
+  std::filesystem::create_directories(work_.path() / "tmp");
+  work_.write("user/" + failure_case.document_name, failure_case.document);
+  std::vector<std::string> arguments{VARLOSK_PRINT_BINARY};
+  arguments.insert(arguments.end(), failure_case.arguments.begin(), failure_case.arguments.end());
+  std::vector<std::string> environment = cupsd_.environment();
+  environment.push_back("TMPDIR=" + work_.file("tmp"));
+  const CommandResult printed = run_command(arguments, environment, user.string());
+  EXPECT_EQ(printed.status, failure_case.status) << printed.output;
+  EXPECT_NE(printed.output.find(failure_case.message), std::string::npos) << printed.output;
+  if (failure_case.jobs > 0) {
+    EXPECT_TRUE(cupsd_.take_output(queue).has_value());
+  }
+  EXPECT_EQ(cupsd_.completed_jobs(queue), failure_case.jobs);
+  EXPECT_TRUE(std::filesystem::is_empty(work_.path() / "tmp"));
+  EXPECT_EQ(directory_contents(user), (std::map<std::string, std::string>{
+                                          {failure_case.document_name, failure_case.document}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, PrintFailures,
+    ::testing::Values(
+        // varlosk's status: its last page has no form feed.
+        FailureCase{"last_page_without_form_feed",
+                    "a\f\r\nb\r\n",
+                    {"-d", queue, "DOC.TXT"},
+                    62,
+                    "varlosk-print: varlosk could not split \"DOC.TXT\" (status 62): Input past "
+                    "end of file in module VARLOSK  at address ",
+                    0},
+        FailureCase{"empty_document",
+                    "",
+                    {"-d", queue, "DOC.TXT"},
+                    62,
+                    "its last page has no form feed, or lines follow its last form feed",
+                    0},
+        FailureCase{"missing_document",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "NONE.TXT"},
+                    1,
+                    "varlosk-print: unable to access \"NONE.TXT\" - No such file or directory",
+                    0},
+        // lp's status: a queue that does not exist.
+        FailureCase{"unknown_printer",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", "nosuch", "DOC.TXT"},
+                    1,
+                    "varlosk-print: lp failed (status 1) printing the odd pages",
+                    0},
+        // Standard input at its end before the even pages: only the odd ones are printed.
+        FailureCase{"no_answer_before_the_even_pages",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "DOC.TXT"},
+                    1,
+                    "varlosk-print: no answer; the even pages were not printed",
+                    1},
+        FailureCase{
+            "help", "a\f\r\nb\f\r\n", {"--help"}, 0, "Usage: varlosk-print [-d destination]", 0},
+        // A file of that name is a document like any other: its odd page is printed.
+        FailureCase{"a_document_named_help",
+                    "a\f\r\nb\f\r\n",
+                    {"--help"},
+                    1,
+                    "varlosk-print: no answer; the even pages were not printed",
+                    1,
+                    "--help"},
+        FailureCase{"usage_error",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "-o", "sides=one-sided", "DOC.TXT"},
+                    1,
+                    "Try 'varlosk-print --help' for more information.",
+                    0}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// The README's commands that print a page file with plain lp: the lines of its Printing
+// section that pipe the file into lp.
+std::vector<std::string> readme_lp_recipe() {
+  std::ifstream in(std::string(VARLOSK_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> commands;
+  bool in_section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("## ")) {
+      in_section = line == "## Printing";
+    } else if (in_section && line.starts_with("    $ ") &&
+               line.find("| lp ") != std::string::npos) {
+      commands.push_back(line.substr(6));
+    }
+  }
+  return commands;
+}
+
+struct RecipeCase {
+  std::string name;
+  std::string document;
+  std::string queue_media;
+};
+
+std::ostream& operator<<(std::ostream& out, const RecipeCase& recipe_case) {
+  return out << recipe_case.name;
+}
+
+class ReadmeRecipe : public PrintThroughCups, public ::testing::WithParamInterface<RecipeCase> {};
+
+TEST_P(ReadmeRecipe, PrintsEachPageFileOnOneSheetAPage) {
+  const RecipeCase& recipe_case = GetParam();
+  add_queue(recipe_case.queue_media);
+  if (HasFatalFailure()) {
+    return;
+  }
+  const auto [odd, even] = page_files(recipe_case.document);
+  const std::vector<std::string> commands = readme_lp_recipe();
+  ASSERT_EQ(commands.size(), 2u) << "the README's Printing section has no plain lp recipe";
+  const std::string directory = (work_.path() / "expected").string();
+  std::vector<std::string> environment = cupsd_.environment();
+  environment.push_back(std::string("LPDEST=") + queue);
+  for (const auto& [command, page_file, pass] :
+       {std::tuple{commands[0], odd, "odd"}, std::tuple{commands[1], even, "even"}}) {
+    ASSERT_NE(command.find(pass == std::string("odd") ? "ODD.TXT" : "EVEN.TXT"), std::string::npos)
+        << command;
+    const CommandResult printed = run_command({"bash", "-c", command}, environment, directory);
+    ASSERT_EQ(printed.status, 0) << command << "\n" << printed.output;
+    expect_printed(page_file, pass);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ReadmeRecipe,
+    ::testing::Values(RecipeCase{"sample_on_letter", sample_document(), "na_letter_8.5x11in"},
+                      RecipeCase{"sample_on_a4", sample_document(), "iso_a4_210x297mm"},
+                      RecipeCase{"pr_pages_of_66_lines_on_letter", paginated_by_pr(66),
+                                 "na_letter_8.5x11in"},
+                      RecipeCase{"pages_of_69_lines_of_80_characters_on_a4",
+                                 ruled_document(4, 69, 80), "iso_a4_210x297mm"}),
+    [](const ::testing::TestParamInfo<RecipeCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace varlosk::testing

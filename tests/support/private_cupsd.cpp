@@ -1,0 +1,218 @@
+#include "support/private_cupsd.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace varlosk::testing {
+
+namespace {
+
+constexpr const char* generic_pdf_ppd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+constexpr std::chrono::milliseconds poll_interval{100};
+
+int wait_status_of(int wait_status) {
+  return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
+}
+
+} // namespace
+
+CommandResult run_command(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment,
+                          const std::string& directory) {
+  std::vector<std::string> settings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    settings.emplace_back(*entry);
+  }
+  settings.insert(settings.end(), environment.begin(), environment.end());
+  std::vector<char*> envp;
+  for (std::string& setting : settings) {
+    envp.push_back(setting.data());
+  }
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    return {-1, std::string("pipe: ") + std::strerror(errno)};
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    return {-1, std::string("fork: ") + std::strerror(errno)};
+  }
+  if (child == 0) {
+    const int input = open("/dev/null", O_RDONLY);
+    dup2(input, STDIN_FILENO);
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    dup2(pipe_ends[1], STDERR_FILENO);
+    if (!directory.empty() && chdir(directory.c_str()) != 0) {
+      _exit(126);
+    }
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  CommandResult result;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(pipe_ends[0], chunk, sizeof chunk);
+    if (got > 0) {
+      result.output.append(chunk, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(pipe_ends[0]);
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = wait_status_of(wait_status);
+  return result;
+}
+
+PrivateCupsd::PrivateCupsd() {
+  start();
+}
+
+PrivateCupsd::~PrivateCupsd() {
+  if (daemon_ <= 0) {
+    return;
+  }
+  kill(daemon_, SIGTERM);
+  for (int waited = 0; waited < 100; ++waited) {
+    int wait_status = 0;
+    if (waitpid(daemon_, &wait_status, WNOHANG) == daemon_) {
+      return;
+    }
+    std::this_thread::sleep_for(poll_interval);
+  }
+  kill(daemon_, SIGKILL);
+  waitpid(daemon_, nullptr, 0);
+}
+
+std::vector<std::string> PrivateCupsd::environment() const {
+  return {"CUPS_SERVER=" + scratch_.file("cups.sock"), "HOME=" + scratch_.file("home")};
+}
+
+void PrivateCupsd::start() {
+  for (const char* program : {"/usr/sbin/cupsd", generic_pdf_ppd}) {
+    if (!std::filesystem::exists(program)) {
+      failure_ = std::string(program) + " is not installed";
+      return;
+    }
+  }
+  // Run as root, cupsd runs its filters as the user lp, who must reach the spool.
+  std::filesystem::permissions(scratch_.path(), std::filesystem::perms::owner_all |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
+  for (const char* directory : {"spool/tmp", "cache", "state", "log", "output", "home"}) {
+    std::filesystem::create_directories(scratch_.path() / directory);
+  }
+  std::filesystem::permissions(scratch_.path() / "output", std::filesystem::perms::all);
+  const std::string root = scratch_.path().string();
+  scratch_.write("cupsd.conf", "Listen " + root +
+                                   "/cups.sock\n"
+                                   "LogLevel warn\n"
+                                   "Browsing Off\n"
+                                   "WebInterface No\n"
+                                   "DefaultAuthType None\n"
+                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                   "  </Limit>\n</Policy>\n");
+  // FileDevice: as root, cupsd takes file: devices only when told so.
+  scratch_.write("cups-files.conf", "ServerRoot " + root + "\n" + "RequestRoot " + root +
+                                        "/spool\n" + "TempDir " + root + "/spool/tmp\n" +
+                                        "CacheDir " + root + "/cache\n" + "StateDir " + root +
+                                        "/state\n" + "ErrorLog " + root + "/log/error_log\n" +
+                                        "AccessLog " + root + "/log/access_log\n" + "PageLog " +
+                                        root + "/log/page_log\n" + "FileDevice Yes\n" +
+                                        "ServerBin /usr/lib/cups\n" + "DataDir /usr/share/cups\n");
+  const std::string configuration = scratch_.file("cupsd.conf");
+  const std::string files = scratch_.file("cups-files.conf");
+  const std::string log = scratch_.file("log/cupsd-output");
+  daemon_ = fork();
+  if (daemon_ == 0) {
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int input = open("/dev/null", O_RDONLY);
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", configuration.c_str(), "-s", files.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (daemon_ < 0) {
+    failure_ = std::string("fork: ") + std::strerror(errno);
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int wait_status = 0;
+    if (waitpid(daemon_, &wait_status, WNOHANG) == daemon_) {
+      daemon_ = -1;
+      failure_ = "cupsd ended with status " + std::to_string(wait_status_of(wait_status)) + ": " +
+                 scratch_.read("log/cupsd-output").value_or("") +
+                 scratch_.read("log/error_log").value_or("");
+      return;
+    }
+    if (scratch_.exists("cups.sock") && run_command({"lpstat", "-r"}, environment()).status == 0) {
+      return;
+    }
+    std::this_thread::sleep_for(poll_interval);
+  }
+  failure_ = "cupsd did not answer within 20 s";
+}
+
+std::string PrivateCupsd::output_file(const std::string& queue) const {
+  return scratch_.file("output/" + queue + ".pdf");
+}
+
+std::string PrivateCupsd::add_queue(const std::string& queue, const std::string& default_media) {
+  const CommandResult added =
+      run_command({"lpadmin", "-p", queue, "-E", "-v", "file://" + output_file(queue), "-P",
+                   generic_pdf_ppd, "-o", "media-default=" + default_media},
+                  environment());
+  return added.status == 0 ? std::string() : "lpadmin: " + added.output;
+}
+
+std::optional<std::string> PrivateCupsd::take_output(const std::string& queue,
+                                                     std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  const std::string name = "output/" + queue + ".pdf";
+  while (std::chrono::steady_clock::now() < end) {
+    const CommandResult jobs = run_command({"lpstat", "-o", queue}, environment());
+    if (jobs.status == 0 && jobs.output.empty() && scratch_.exists(name)) {
+      std::optional<std::string> pdf = scratch_.read(name);
+      std::filesystem::remove(output_file(queue));
+      return pdf;
+    }
+    std::this_thread::sleep_for(poll_interval);
+  }
+  return std::nullopt;
+}
+
+std::size_t PrivateCupsd::completed_jobs(const std::string& queue) const {
+  const CommandResult jobs = run_command({"lpstat", "-W", "completed", "-o", queue}, environment());
+  std::size_t count = 0;
+  std::istringstream lines(jobs.output);
+  for (std::string line; std::getline(lines, line);) {
+    count += line.starts_with(queue + "-") ? 1 : 0;
+  }
+  return count;
+}
+
+} // namespace varlosk::testing

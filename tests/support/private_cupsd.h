@@ -1,0 +1,66 @@
+#pragma once
+
+// A print system of the test's own: cupsd started by the test, with its configuration,
+// spool and Unix socket in a scratch directory, and queues of the Generic PDF printer
+// that write each job's PDF to a file there. Programs reach it through CUPS_SERVER; the
+// machine's own print system is never asked.
+
+#include "support/scratch_directory.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace varlosk::testing {
+
+struct CommandResult {
+  int status = -1;    // the exit status, or 128 + the signal that ended it
+  std::string output; // standard output and error together
+};
+
+// Runs `arguments` in `directory` (empty: the test's own) with `environment`'s NAME=value
+// settings added to the test's own, standard input from /dev/null.
+CommandResult run_command(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment = {},
+                          const std::string& directory = {});
+
+class PrivateCupsd {
+public:
+  PrivateCupsd();
+  ~PrivateCupsd();
+  PrivateCupsd(const PrivateCupsd&) = delete;
+  PrivateCupsd& operator=(const PrivateCupsd&) = delete;
+
+  // Why the print system could not start; empty once it runs.
+  [[nodiscard]] const std::string& failure() const { return failure_; }
+
+  // The settings that send lp, lpstat and lpoptions to this print system, with a home
+  // directory of their own.
+  [[nodiscard]] std::vector<std::string> environment() const;
+
+  // Adds an enabled queue of the Generic PDF printer whose paper is `default_media` (an
+  // IPP media name); the error's text, or empty.
+  std::string add_queue(const std::string& queue, const std::string& default_media);
+
+  // Waits until `queue` has no job waiting or printing; the PDF its last job wrote, which
+  // is removed so that the next job's is told apart; none at the deadline.
+  std::optional<std::string> take_output(const std::string& queue,
+                                         std::chrono::seconds deadline = std::chrono::seconds(40));
+
+  // The jobs of `queue` that have ended.
+  [[nodiscard]] std::size_t completed_jobs(const std::string& queue) const;
+
+  [[nodiscard]] const ScratchDirectory& scratch() const { return scratch_; }
+
+private:
+  void start();
+  [[nodiscard]] std::string output_file(const std::string& queue) const;
+
+  ScratchDirectory scratch_;
+  std::string failure_;
+  pid_t daemon_ = -1;
+};
+
+} // namespace varlosk::testing

@@ -84,9 +84,19 @@ run: configure
 	echo "exit status: $$status"; \
 	exit $$status
 
+# Debian's compiler and linker flags for what is installed and packaged: stack protector,
+# FORTIFY, RELRO with BIND_NOW, and PIE (the compiler's default). A warning stays a
+# warning there, so -Werror and its kin are left out; the trees the tests build keep them.
+BUILD_FLAGS     = $(shell cd $(SOURCE_DIR) && DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+                    dpkg-buildflags --get $(1) 2>/dev/null)
+RELEASE_CXXFLAGS ?= $(filter-out -Werror%,$(call BUILD_FLAGS,CPPFLAGS) $(call BUILD_FLAGS,CXXFLAGS))
+RELEASE_LDFLAGS  ?= $(call BUILD_FLAGS,LDFLAGS)
+
 release-configure: deps
 	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(RELEASE_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF -DVARLOSK_WARNINGS_AS_ERRORS=OFF \
+	  -DCMAKE_CXX_FLAGS='$(RELEASE_CXXFLAGS)' -DCMAKE_EXE_LINKER_FLAGS='$(RELEASE_LDFLAGS)' \
+	  $(CMAKE_FLAGS)
 
 release: release-configure
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk_man_page
@@ -119,6 +129,9 @@ install: release
 uninstall: release-configure
 	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(RELEASE_BUILD)/packaging/uninstall.cmake
 
-# The package is made in $(RELEASE_BUILD), from the optimised program, stripped.
+# The package is made in $(RELEASE_BUILD), from the optimised program, stripped; its files
+# carry the time of the last commit, so that the same sources give the same package.
 deb: release
-	cd $(RELEASE_BUILD) && cpack -G DEB
+	cd $(RELEASE_BUILD) && \
+	  SOURCE_DATE_EPOCH=$$(git -C $(SOURCE_DIR) log -1 --format=%ct 2>/dev/null || echo 0) \
+	  cpack -G DEB

@@ -19,7 +19,7 @@ RELEASE_BUILD ?= $(BUILD)/release
 WINDOWS_BUILD ?= $(BUILD)/windows
 
 .PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build \
-        asan-build release release-configure windows
+        asan-build release release-configure windows test-arch
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,6 +40,15 @@ asan-build: deps
 test: deps
 	@'$(SOURCE_DIR)/tools/run-tests' '$(MAKE)' '$(SOURCE_DIR)/Makefile' '$(abspath $(BUILD))' \
 	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)' '$(abspath $(WINDOWS_BUILD))'
+
+# The program and its tests built for i686 and s390x (big-endian) in $(ARCH_BUILD)/ARCH,
+# and the tests run there: natively where the kernel can, under qemu-user otherwise.
+# $(ARCH_BUILD)/ARCH/run runs that build's program as the native one is run.
+ARCH_BUILD ?= $(BUILD)/arch
+ARCHES     ?= i686 s390x
+test-arch:
+	@$(SOURCE_DIR)/tools/ensure-deps test-arch
+	@$(SOURCE_DIR)/tools/test-arch '$(abspath $(ARCH_BUILD))' '$(JOBS)' $(ARCHES)
 
 # varlosk.exe, its tests, and the ZIP with the README and the manual as CR LF text.
 windows: deps

@@ -35,7 +35,8 @@ TEST(Signals, InterruptQuitAndPipeDoNotEndTheRun) {
         chdir(scratch.path().c_str()) != 0) {
       _exit(126);
     }
-    testing::exec_built_program({"doc.fifo"});
+    execl(VARLOSK_BINARY, VARLOSK_BINARY, "doc.fifo", static_cast<char*>(nullptr));
+    _exit(127);
   }
   // The open of the FIFO for writing waits until the program has opened it for reading.
   const int writer = open(fifo.c_str(), O_WRONLY);
@@ -70,7 +71,8 @@ TEST(Signals, TerminateStillEndsTheRun) {
         chdir(scratch.path().c_str()) != 0) {
       _exit(126);
     }
-    testing::exec_built_program({"doc.fifo"});
+    execl(VARLOSK_BINARY, VARLOSK_BINARY, "doc.fifo", static_cast<char*>(nullptr));
+    _exit(127);
   }
   const int writer = open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);

@@ -2,7 +2,6 @@
 // it is complete, and each page pair's dot reaches the transcript as soon as the first
 // byte of the pair has come, never waiting for bytes a line does not need.
 
-#include "support/program_run.h"
 #include "support/scratch_directory.h"
 
 #include <fcntl.h>
@@ -42,7 +41,8 @@ public:
           chdir(work.path().c_str()) != 0) {
         _exit(126);
       }
-      testing::exec_built_program({"doc.fifo"});
+      execl(VARLOSK_BINARY, VARLOSK_BINARY, "doc.fifo", static_cast<char*>(nullptr));
+      _exit(127);
     }
     // A program that has died must fail the test, not end it.
     std::signal(SIGPIPE, SIG_IGN);

@@ -32,23 +32,8 @@ std::vector<std::string> runner_for(const std::string& program) {
     }
   } else if (program.ends_with(".exe")) {
     runner.push_back(VARLOSK_SOURCE_DIR "/tests/windows/run-under-wine");
-  } else if (const std::string emulator = VARLOSK_PROGRAM_RUNNER; !emulator.empty()) {
-    runner.push_back(emulator);
   }
   return runner;
-}
-
-void exec_built_program(const std::vector<std::string>& arguments) {
-  std::vector<std::string> command = runner_for(VARLOSK_BINARY);
-  command.emplace_back(VARLOSK_BINARY);
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : command) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
 }
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,

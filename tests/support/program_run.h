@@ -36,13 +36,8 @@ std::string program_under_test();
 std::string windows_build();
 
 // What runs `program`: VARLOSK_RUNNER's words when it is set (valgrind); wine, through
-// tests/windows/run-under-wine, for a Windows program; the emulator of a cross-built
-// program (qemu-user); otherwise nothing.
+// tests/windows/run-under-wine, for a Windows program; otherwise nothing.
 std::vector<std::string> runner_for(const std::string& program);
-
-// In a forked child: replaces it with the program built here and its runner, if any, given
-// `arguments`; exits with 127 where that fails.
-[[noreturn]] void exec_built_program(const std::vector<std::string>& arguments);
 
 // Runs `program` with `arguments` in `directory`.
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,

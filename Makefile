@@ -19,7 +19,7 @@ RELEASE_BUILD ?= $(BUILD)/release
 WINDOWS_BUILD ?= $(BUILD)/windows
 
 .PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build \
-        asan-build release release-configure windows windows-tests
+        asan-build release release-configure windows windows-tests test-arch
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,6 +40,15 @@ asan-build: deps
 test: deps
 	@'$(SOURCE_DIR)/tools/run-tests' '$(MAKE)' '$(SOURCE_DIR)/Makefile' '$(abspath $(BUILD))' \
 	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)' '$(abspath $(WINDOWS_BUILD))'
+
+# The program and its tests built for i686 and s390x (big-endian) in $(ARCH_BUILD)/ARCH,
+# and the tests run there: natively where the kernel can, under qemu-user otherwise.
+# $(ARCH_BUILD)/ARCH/run runs that build's program as the native one is run.
+ARCH_BUILD ?= $(BUILD)/arch
+ARCHES     ?= i686 s390x
+test-arch:
+	@$(SOURCE_DIR)/tools/ensure-deps test-arch
+	@$(SOURCE_DIR)/tools/test-arch '$(abspath $(ARCH_BUILD))' '$(JOBS)' $(ARCHES)
 
 # varlosk.exe and the ZIP with it, the README and the manual for Windows users as CR LF
 # text, and the sample document; no test program. windows-tests builds the same tree with
@@ -95,9 +104,19 @@ run: configure
 	echo "exit status: $$status"; \
 	exit $$status
 
+# Debian's compiler and linker flags for what is installed and packaged: stack protector,
+# FORTIFY, RELRO with BIND_NOW, and PIE (the compiler's default). A warning stays a
+# warning there, so -Werror and its kin are left out; the trees the tests build keep them.
+BUILD_FLAGS     = $(shell cd $(SOURCE_DIR) && DEB_BUILD_MAINT_OPTIONS=hardening=+all \
+                    dpkg-buildflags --get $(1) 2>/dev/null)
+RELEASE_CXXFLAGS ?= $(filter-out -Werror%,$(call BUILD_FLAGS,CPPFLAGS) $(call BUILD_FLAGS,CXXFLAGS))
+RELEASE_LDFLAGS  ?= $(call BUILD_FLAGS,LDFLAGS)
+
 release-configure: deps
 	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(RELEASE_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF $(CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF -DVARLOSK_WARNINGS_AS_ERRORS=OFF \
+	  -DCMAKE_CXX_FLAGS='$(RELEASE_CXXFLAGS)' -DCMAKE_EXE_LINKER_FLAGS='$(RELEASE_LDFLAGS)' \
+	  $(CMAKE_FLAGS)
 
 release: release-configure
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk-print varlosk_man_page
@@ -130,6 +149,9 @@ install: release
 uninstall: release-configure
 	DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P $(RELEASE_BUILD)/packaging/uninstall.cmake
 
-# The package is made in $(RELEASE_BUILD), from the optimised program, stripped.
+# The package is made in $(RELEASE_BUILD), from the optimised program, stripped; its files
+# carry the time of the last commit, so that the same sources give the same package.
 deb: release
-	cd $(RELEASE_BUILD) && cpack -G DEB
+	cd $(RELEASE_BUILD) && \
+	  SOURCE_DATE_EPOCH=$$(git -C $(SOURCE_DIR) log -1 --format=%ct 2>/dev/null || echo 0) \
+	  cpack -G DEB

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string_view>
 
 namespace varlosk {
@@ -42,12 +41,6 @@ void key_wait(RunContext& run);
 void write_report(RunContext& run, RunError error);
 // Writes the report of the start-up failure, "Requires DOS 2.10 or later", the same way.
 void write_startup_failure(RunContext& run);
-
-// The report's offset for a call site of the main procedure: fixed for each site and
-// different between sites.
-[[nodiscard]] constexpr std::uint16_t call_site_offset(const std::source_location& site) {
-  return static_cast<std::uint16_t>((site.line() << 4) | (site.column() & 0x0F));
-}
 
 // The critical-error condition's error number.
 [[nodiscard]] std::uint16_t critical_error_code(const CriticalError& error, bool sharing_noted);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The services as the main procedure calls them. Each call through `services(run)` marks
-// its call site, so that a report raised anywhere beneath it (a nested service, the
+// The services as the main procedure calls them. Each call through `services(run, site)`
+// marks its call site, so that a report raised anywhere beneath it (a nested service, the
 // critical-error handler, the closing after it) names the main procedure's call.
 
 #include "runtime/closing.h"
@@ -12,7 +12,7 @@
 #include "runtime/string_space.h"
 #include "split/command_tail.h"
 
-#include <source_location>
+#include <cstdint>
 #include <string_view>
 
 namespace varlosk {
@@ -43,9 +43,12 @@ private:
   RunContext& run_;
 };
 
-inline MainServices services(RunContext& run,
-                             std::source_location site = std::source_location::current()) {
-  run.state.location_offset = call_site_offset(site);
+// The offset that a report names for a call of the main procedure: a constant of the
+// program, one for each call site.
+enum class CallSite : std::uint16_t {};
+
+inline MainServices services(RunContext& run, CallSite site) {
+  run.state.location_offset = static_cast<std::uint16_t>(site);
   return MainServices(run);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that an installed or packaged program is the optimised build, stripped: the build
 # tree it comes from is a Release build that compiles with -O3 and links as a whole (-flto),
-# and the program is that tree's varlosk, stripped, byte for byte.
+# and the program is that tree's varlosk, stripped (of the compiler notes too), byte for byte.
 # Usage: check_optimised_program.sh <program> <optimised build directory>
 set -euo pipefail
 program=$1
@@ -26,7 +26,7 @@ done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-strip -o "$tmp/varlosk" "$release_dir/varlosk"
+strip --remove-section=.comment --remove-section=.note -o "$tmp/varlosk" "$release_dir/varlosk"
 cmp -s "$tmp/varlosk" "$program" || fail "$program is not $release_dir/varlosk, stripped"
 
 [ "$failures" -eq 0 ] || exit 1

@@ -70,7 +70,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # Exactly these files, and every one of them is new to this host.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | LC_ALL=C sort >"$tmp/files"
 printf '%s\n' /usr/bin/varlosk /usr/bin/varlosk-print /usr/share/doc/varlosk/README.md \
-  /usr/share/doc/varlosk/copyright /usr/share/doc/varlosk/sample.txt \
+  /usr/share/doc/varlosk/changelog.gz /usr/share/doc/varlosk/copyright \
+  /usr/share/doc/varlosk/sample.txt /usr/share/lintian/overrides/varlosk \
   /usr/share/man/man1/varlosk-print.1.gz /usr/share/man/man1/varlosk.1.gz >"$tmp/expected_files"
 diff -u "$tmp/expected_files" "$tmp/files" || fail "the package holds other files"
 while read -r file; do

@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <string>
 #include <string_view>
 
 namespace varlosk::posix {
@@ -21,7 +22,12 @@ constexpr std::array<std::string_view, 31> control_shapes{
 constexpr std::string_view delete_shape = "\u2302";
 
 constexpr std::string_view missing_glyph = "?";
-constexpr const char* ascii_codeset = "ANSI_X3.4-1968";
+
+// The C locale's character set (ASCII, by whatever name the host's iconv knows it): the
+// program never changes its own locale, so this is the C locale's.
+std::string ascii_codeset() {
+  return nl_langinfo(CODESET);
+}
 
 class Converter {
 public:
@@ -47,12 +53,13 @@ public:
     std::size_t in_left = text.size();
     char* out = converted.data();
     std::size_t out_left = converted.size();
-    if (iconv(descriptor_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1) ||
-        in_left != 0) {
+    // iconv answers a byte without a counterpart either with a failure or, as POSIX also
+    // allows, with a replacement of its own choosing, counted in its answer.
+    if (iconv(descriptor_, &in, &in_left, &out, &out_left) != 0 || in_left != 0) {
       return std::string(missing_glyph);
     }
     // A stateful character set gets back to its initial state after each glyph.
-    if (iconv(descriptor_, nullptr, nullptr, &out, &out_left) == static_cast<std::size_t>(-1)) {
+    if (iconv(descriptor_, nullptr, nullptr, &out, &out_left) != 0) {
       return std::string(missing_glyph);
     }
     std::string glyph(converted.data(), static_cast<std::size_t>(out - converted.data()));
@@ -69,7 +76,7 @@ private:
 
 GlyphTable code_page_437_glyphs(const std::string& codeset) {
   // A character set that iconv does not know is taken for plain ASCII.
-  const std::string target = Converter(codeset, "CP437").usable() ? codeset : ascii_codeset;
+  const std::string target = Converter(codeset, "CP437").usable() ? codeset : ascii_codeset();
   Converter from_pc(target, "CP437");
   Converter from_unicode(target, "UTF-8");
   GlyphTable glyphs;
@@ -91,7 +98,7 @@ std::string locale_codeset() {
     user_locale = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
   }
   if (user_locale == static_cast<locale_t>(nullptr)) {
-    return ascii_codeset;
+    return ascii_codeset();
   }
   std::string codeset = nl_langinfo_l(CODESET, user_locale);
   freelocale(user_locale);

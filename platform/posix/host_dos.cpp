@@ -3,6 +3,7 @@
 #include "platform/host_byte_run.h"
 #include "platform/posix/host_command_tail.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/host_extensions.h"
 #include "platform/posix/host_file_io.h"
 #include "platform/posix/host_lookup.h"
 #include "platform/posix/host_names.h"
@@ -32,11 +33,9 @@ constexpr std::uint16_t disk_file_on_c = drive_c;
 constexpr std::uint16_t console_device = 0x80D3;
 // The size of the blocks in which the run-time writes a file.
 constexpr std::size_t dos_block_size = 512;
-#ifdef F_SETPIPE_SZ
 // What a pipe or FIFO read as a file holds. With the host's usual 64 KiB its writer and
 // the program take turns every 64 KiB, and the pipe, not the program, sets the pace.
 constexpr int pipe_capacity = 256 * 1024;
-#endif
 
 bool is_character_device(const struct stat& status) {
   return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
@@ -140,13 +139,9 @@ struct HostDos::State : HostAnswers {
       return refuse(dos_error::access_denied, dos_error::access_denied);
     }
     const HostFile::Kind kind = kind_of(status);
-#ifdef F_SETPIPE_SZ
-    // A pipe that cannot grow (a user's limit on pipe memory) works as it is.
-    if (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDONLY &&
-        fcntl(descriptor, F_GETPIPE_SZ) < pipe_capacity) {
-      (void)fcntl(descriptor, F_SETPIPE_SZ, pipe_capacity);
+    if (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDONLY) {
+      enlarge_pipe(descriptor, pipe_capacity);
     }
-#endif
     file->attach(descriptor, kind,
                  kind == HostFile::Kind::disk ? HostFile::Writes::gathered
                                               : HostFile::Writes::immediate,
@@ -166,9 +161,7 @@ struct HostDos::State : HostAnswers {
     return {0, *handle};
   }
 
-  const NamedFile* named_file() const {
-    return tail.named_file ? &*tail.named_file : nullptr;
-  }
+  const NamedFile* named_file() const { return tail.named_file ? &*tail.named_file : nullptr; }
 
   HostCommandTail tail;
   ConsoleScreen& screen;

@@ -49,6 +49,9 @@ const auto rows = std::to_array<Row>({
     // A file being executed, or a device held by someone else: DOS's sharing violation.
     {ETXTBSY, opening, {Kind::error, dos_error::access_denied, extended_error::sharing_violation}},
     {EBUSY, opening, {Kind::error, dos_error::access_denied, extended_error::sharing_violation}},
+    // A size, offset or inode number past what the host's interfaces can give: the
+    // file is there but cannot be handled.
+    {EOVERFLOW, opening, {Kind::error, dos_error::access_denied, dos_error::access_denied}},
     // Reading a handle opened for writing only, or the reverse.
     {EBADF, transfers, {Kind::error, dos_error::access_denied, dos_error::access_denied}},
     {ENOSPC,
@@ -62,6 +65,7 @@ const auto rows = std::to_array<Row>({
     {ENOSPC, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
     {EDQUOT, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
     {EFBIG, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
+    {EOVERFLOW, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
     {EPIPE, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
     // The same when no DOS write is there to receive the short count.
     {ENOSPC,
@@ -73,14 +77,21 @@ const auto rows = std::to_array<Row>({
     {EFBIG,
      bit(HostOperation::write_behind) | bit(HostOperation::close),
      {Kind::error, dos_error::access_denied, insufficient_disk_space}},
+    {EOVERFLOW,
+     bit(HostOperation::write_behind) | bit(HostOperation::close),
+     {Kind::error, dos_error::access_denied, insufficient_disk_space}},
     {EPIPE,
      bit(HostOperation::write_behind) | bit(HostOperation::close),
      {Kind::error, dos_error::access_denied, insufficient_disk_space}},
     {EROFS, every_operation, {Kind::critical, 0, 0}},
     {ENXIO, every_operation, {Kind::critical, 1, 0}},
     {ENODEV, every_operation, {Kind::critical, 1, 0}},
+#ifdef ENOMEDIUM
     {ENOMEDIUM, every_operation, {Kind::critical, 2, 0}},
+#endif
+#ifdef EMEDIUMTYPE
     {EMEDIUMTYPE, every_operation, {Kind::critical, 7, 0}},
+#endif
 });
 
 constexpr DosFailure general_failure{Kind::critical, 12, 0};

@@ -1,5 +1,6 @@
 #include "platform/posix/host_file_io.h"
 
+#include "platform/posix/host_extensions.h"
 #include "platform/posix/host_retry.h"
 #include "platform/posix/host_signals.h"
 
@@ -168,8 +169,7 @@ bool HostFile::reserve_block() {
   for (const off_t length : {std::min(reservation_step, size_limit_ - start), block}) {
     reserved_start_ = start;
     reserved_end_ = start;
-    if (retry_on_interrupt(
-            [&] { return fallocate(descriptor_, FALLOC_FL_KEEP_SIZE, start, length); }) == 0) {
+    if (retry_on_interrupt([&] { return reserve_file_space(descriptor_, start, length); }) == 0) {
       reserved_end_ = start + length;
       return true;
     }

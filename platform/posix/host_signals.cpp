@@ -1,9 +1,10 @@
 #include "platform/posix/host_signals.h"
 
+#include "platform/posix/host_extensions.h"
 #include "platform/posix/terminal_restore.h"
 
-#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <poll.h>
@@ -12,13 +13,16 @@ namespace varlosk::posix {
 
 namespace {
 
-// What the handler of SIGTERM and SIGHUP leaves for the run, in storage it may touch.
-std::atomic<int> ending_signal_number{0};
-std::atomic<bool> end_untold{false};
-std::atomic<std::int64_t> first_signal_time{0};
+// What the handler of SIGTERM and SIGHUP leaves for the run, in storage it may touch. The
+// handler blocks both signals while it runs, so it never interrupts itself; the run clears
+// them only before the handler is in place, and end_untold only after reading it set.
+volatile std::sig_atomic_t ending_signal_number = 0;
+volatile std::sig_atomic_t end_untold = 0;
+// When the first signal came, on the monotonic clock: its seconds and its nanoseconds.
+volatile std::sig_atomic_t first_signal_seconds = 0;
+volatile std::sig_atomic_t first_signal_nanoseconds = 0;
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<std::int64_t>::is_always_lock_free);
+static_assert(SIG_ATOMIC_MAX >= 999'999'999, "the nanoseconds of a second fit");
 
 // Signals this close after the first are the same request sent twice, not a second one:
 // timeout(1) signals the program and then its process group, and a closed terminal's
@@ -26,10 +30,16 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
 // cuts the page files, and leave an earlier run's pages in them.
 constexpr std::int64_t same_request_nanoseconds = 250'000'000;
 
-std::int64_t monotonic_nanoseconds() {
+timespec monotonic_now() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  return now;
+}
+
+// The seconds since boot fit a 32-bit count for 68 years.
+std::int64_t nanoseconds_since_first_signal(const timespec& now) {
+  return (std::int64_t{now.tv_sec} - first_signal_seconds) * 1'000'000'000 +
+         (std::int64_t{now.tv_nsec} - first_signal_nanoseconds);
 }
 
 sigset_t ending_signals() {
@@ -54,13 +64,15 @@ void end_now_by(int signal_number) {
 
 // The first ending signal is kept for the run; a second one ends the program at once.
 void on_ending_signal(int signal_number) {
-  int none = 0;
-  if (ending_signal_number.compare_exchange_strong(none, signal_number)) {
-    first_signal_time.store(monotonic_nanoseconds());
-    end_untold.store(true);
+  const timespec now = monotonic_now();
+  if (ending_signal_number == 0) {
+    first_signal_seconds = static_cast<std::sig_atomic_t>(now.tv_sec);
+    first_signal_nanoseconds = static_cast<std::sig_atomic_t>(now.tv_nsec);
+    ending_signal_number = signal_number;
+    end_untold = 1;
     return;
   }
-  if (monotonic_nanoseconds() - first_signal_time.load() < same_request_nanoseconds) {
+  if (nanoseconds_since_first_signal(now) < same_request_nanoseconds) {
     return;
   }
   restore_terminal_now();
@@ -77,8 +89,8 @@ void HostSignals::take_over() {
   if (taken_) {
     return;
   }
-  ending_signal_number.store(0);
-  end_untold.store(false);
+  ending_signal_number = 0;
+  end_untold = 0;
   for (std::size_t i = 0; i < signals_taken.size(); ++i) {
     const int signal_number = signals_taken[i];
     sigaction(signal_number, nullptr, &found_[i]);
@@ -109,15 +121,19 @@ void HostSignals::put_back() {
 }
 
 int ending_signal() {
-  return ending_signal_number.load(std::memory_order_relaxed);
+  return ending_signal_number;
 }
 
 bool end_from_outside_pending() {
-  return end_untold.load(std::memory_order_relaxed);
+  return end_untold != 0;
 }
 
 bool take_end_from_outside() {
-  return end_untold.exchange(false);
+  if (end_untold == 0) {
+    return false;
+  }
+  end_untold = 0;
+  return true;
 }
 
 bool wait_for_input(int descriptor) {
@@ -126,11 +142,11 @@ bool wait_for_input(int descriptor) {
   const sigset_t held = ending_signals();
   sigset_t before;
   sigprocmask(SIG_BLOCK, &held, &before);
-  bool ended = end_untold.load();
+  bool ended = end_untold != 0;
   while (!ended) {
     pollfd waiting{descriptor, POLLIN, 0};
-    const int ready = ppoll(&waiting, 1, nullptr, &before);
-    ended = end_untold.load();
+    const int ready = poll_with_mask(waiting, before);
+    ended = end_untold != 0;
     if (ready >= 0 || errno != EINTR) {
       break;
     }

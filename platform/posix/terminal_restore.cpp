@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <termios.h>
 #include <unistd.h>
@@ -14,21 +15,22 @@ namespace varlosk::posix {
 namespace {
 
 // What a SIGTERM or SIGHUP handler must reach lives here, in fixed storage. Each record is
-// filled before an atomic store makes it visible, so a handler that interrupts an update
-// sees either the old state or the new one, never half of either.
+// filled before a store of a signal-safe word makes it visible, with a fence that keeps the
+// compiler from moving the filling past it, so a handler that interrupts an update sees
+// either the old state or the new one, never half of either.
 
 constexpr std::size_t mode_slot_count = 8;
 
 struct ModeSlot {
   // 0 while the slot is free; otherwise when it was remembered, counting up, so that the
   // modes are put back in the reverse order.
-  std::atomic<unsigned> order{0};
+  volatile std::sig_atomic_t order = 0;
   int descriptor = -1;
   termios modes{};
 };
 
 ModeSlot mode_slots[mode_slot_count];
-std::atomic<unsigned> last_order{0};
+std::sig_atomic_t last_order = 0;
 
 constexpr std::size_t reset_capacity = 1024;
 
@@ -39,13 +41,11 @@ struct ResetSequence {
 
 // Two copies: the one not in use is rewritten, then made the one in use.
 ResetSequence reset_sequences[2];
-std::atomic<unsigned> reset_in_use{0};
-
-static_assert(std::atomic<unsigned>::is_always_lock_free);
+volatile std::sig_atomic_t reset_in_use = 0;
 
 ModeSlot* slot_of(int descriptor) {
   for (ModeSlot& slot : mode_slots) {
-    if (slot.order.load(std::memory_order_acquire) != 0 && slot.descriptor == descriptor) {
+    if (slot.order != 0 && slot.descriptor == descriptor) {
       return &slot;
     }
   }
@@ -75,10 +75,11 @@ bool remember_terminal_modes(int fd, const termios& modes) {
     return false;
   }
   for (ModeSlot& slot : mode_slots) {
-    if (slot.order.load(std::memory_order_acquire) == 0) {
+    if (slot.order == 0) {
       slot.descriptor = fd;
       slot.modes = modes;
-      slot.order.store(last_order.fetch_add(1) + 1, std::memory_order_release);
+      std::atomic_signal_fence(std::memory_order_release);
+      slot.order = ++last_order;
       return true;
     }
   }
@@ -88,29 +89,31 @@ bool remember_terminal_modes(int fd, const termios& modes) {
 void restore_terminal_modes(int fd) {
   if (ModeSlot* slot = slot_of(fd)) {
     set_modes(*slot);
-    slot->order.store(0, std::memory_order_release);
+    slot->order = 0;
   }
 }
 
 void forget_terminal_modes(int fd) {
   if (ModeSlot* slot = slot_of(fd)) {
-    slot->order.store(0, std::memory_order_release);
+    slot->order = 0;
   }
 }
 
 void set_screen_reset_sequence(std::string_view bytes) {
-  const unsigned spare = 1 - reset_in_use.load(std::memory_order_acquire);
+  const std::sig_atomic_t spare = 1 - reset_in_use;
   ResetSequence& sequence = reset_sequences[spare];
   // A longer sequence than the capacity is cut; the screen's are a few hundred bytes.
   sequence.length = std::min(bytes.size(), reset_capacity);
   std::copy_n(bytes.data(), sequence.length, sequence.bytes);
-  reset_in_use.store(spare, std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_release);
+  reset_in_use = spare;
 }
 
 void restore_terminal_now() {
   const int saved_errno = errno;
   const TerminalStopsHeld held;
-  const ResetSequence& sequence = reset_sequences[reset_in_use.load(std::memory_order_acquire)];
+  const ResetSequence& sequence = reset_sequences[reset_in_use];
+  std::atomic_signal_fence(std::memory_order_acquire);
   std::size_t written = 0;
   while (written < sequence.length) {
     const ssize_t count = retry_on_interrupt([&] {
@@ -122,12 +125,13 @@ void restore_terminal_now() {
     written += static_cast<std::size_t>(count);
   }
   // Newest first: an older record holds the state from before the newer one was taken.
-  unsigned above = ~0u;
+  std::sig_atomic_t above = SIG_ATOMIC_MAX;
   for (;;) {
     const ModeSlot* newest = nullptr;
-    unsigned newest_order = 0;
+    std::sig_atomic_t newest_order = 0;
     for (const ModeSlot& slot : mode_slots) {
-      const unsigned order = slot.order.load(std::memory_order_acquire);
+      const std::sig_atomic_t order = slot.order;
+      std::atomic_signal_fence(std::memory_order_acquire);
       if (order != 0 && order < above && order > newest_order) {
         newest = &slot;
         newest_order = order;

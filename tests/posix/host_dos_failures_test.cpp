@@ -218,6 +218,10 @@ TEST(HostErrorTable, MapsEveryErrnoTheServicesTellApart) {
       {EDQUOT, Op::write, Kind::short_transfer, 0, 0},
       {EFBIG, Op::write, Kind::short_transfer, 0, 0},
       {EPIPE, Op::write, Kind::short_transfer, 0, 0},
+      // A file grown past what a 32-bit host's interfaces can give, as a file-size limit.
+      {EOVERFLOW, Op::write, Kind::short_transfer, 0, 0},
+      {EOVERFLOW, Op::write_behind, Kind::error, 5, 0x27},
+      {EOVERFLOW, Op::open, Kind::error, 5, 5},
       {ENOSPC, Op::close, Kind::error, 5, 0x27},
       {EROFS, Op::create, Kind::critical, 0, 0x13},
       {ENXIO, Op::open, Kind::critical, 1, 0x14},

@@ -54,12 +54,22 @@ TEST(CodePage437Glyphs, EveryByteOnUtf8IsThePcShape) {
 }
 
 TEST(CodePage437Glyphs, AsciiKeepsPrintableBytesAndMarksTheRestMissing) {
-  const GlyphTable table = code_page_437_glyphs("ANSI_X3.4-1968");
-  EXPECT_EQ(table[0], " ");
-  for (std::size_t byte = 1; byte < 256; ++byte) {
-    const bool printable = byte >= 32 && byte < 127;
-    const std::string expected = printable ? std::string(1, static_cast<char>(byte)) : "?";
-    EXPECT_EQ(table[byte], expected) << "byte " << byte;
+  const char* const codesets[] = {
+      "ANSI_X3.4-1968",
+      // iconv replaces what ASCII lacks ("e" for 130, an e with an acute) and counts it,
+      // as some hosts' iconv does for every byte without a counterpart.
+      "ANSI_X3.4-1968//TRANSLIT",
+      // A character set that iconv does not know is taken for the C locale's.
+      "NO-SUCH-CHARACTER-SET",
+  };
+  for (const char* codeset : codesets) {
+    const GlyphTable table = code_page_437_glyphs(codeset);
+    EXPECT_EQ(table[0], " ") << codeset;
+    for (std::size_t byte = 1; byte < 256; ++byte) {
+      const bool printable = byte >= 32 && byte < 127;
+      const std::string expected = printable ? std::string(1, static_cast<char>(byte)) : "?";
+      EXPECT_EQ(table[byte], expected) << codeset << ", byte " << byte;
+    }
   }
 }
 

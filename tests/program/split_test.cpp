@@ -217,6 +217,9 @@ TEST(Split, ReportsAtOneCallSiteShareTheirLocationAndDifferentSitesDiffer) {
   ASSERT_EQ(location(missing.output).size(), 9U);
   EXPECT_EQ(location(missing.output).substr(5), location(missing_again.output).substr(5));
   EXPECT_NE(location(missing.output).substr(5), location(past_end.output).substr(5));
+  // The offsets are the program's own, whichever compiler built it: the README shows them.
+  EXPECT_EQ(location(missing.output).substr(5), "02BB");
+  EXPECT_EQ(location(past_end.output).substr(5), "01E6");
 }
 
 TEST(Split, TheSameFileUnderAnotherNameIsNotEmptied) {

@@ -1,0 +1,25 @@
+#pragma once
+
+// The host calls that Linux has and other POSIX systems may not, each with the way the
+// program does without it. A port to another system changes this file's source alone.
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+
+namespace varlosk::posix {
+
+// Reserves `length` bytes of room from `start` without changing the file's size: 0, or -1
+// with errno (EOPNOTSUPP where the host cannot reserve; the writes then go through as
+// they come).
+int reserve_file_space(int descriptor, off_t start, off_t length);
+
+// A pipe read as a document holds at least `capacity` bytes where the host lets it grow;
+// elsewhere it stays as it is.
+void enlarge_pipe(int descriptor, int capacity);
+
+// Waits until `waiting` is ready, with the signal mask `mask` for the wait alone, as
+// ppoll(2) does.
+int poll_with_mask(pollfd& waiting, const sigset_t& mask);
+
+} // namespace varlosk::posix

@@ -49,8 +49,10 @@ lintian -I --pedantic "$deb" >"$tmp/lintian" 2>"$tmp/lintian.errors" ||
 dpkg-deb --extract "$deb" "$tmp/contents"
 # Control-flow protection needs every object of the program marked for it, and Debian 12's
 # C start-up files are not; its dpkg-buildflags does not ask for it.
-hardening-check --nofortify --nocfprotection "$tmp/contents/usr/bin/varlosk" >"$tmp/hardening" ||
-  { cat "$tmp/hardening"; fail "hardening-check"; }
+for program in varlosk varlosk-print; do
+  hardening-check --nofortify --nocfprotection "$tmp/contents/usr/bin/$program" >"$tmp/hardening" ||
+    { cat "$tmp/hardening"; fail "hardening-check on $program"; }
+done
 grep -q -- '-D_FORTIFY_SOURCE=' "$release_dir/CMakeCache.txt" ||
   fail "the release tree is built without _FORTIFY_SOURCE"
 if grep -E '^CMAKE_CXX_FLAGS(_RELEASE)?:|^CMAKE_EXE_LINKER_FLAGS:' "$release_dir/CMakeCache.txt" |

@@ -17,6 +17,10 @@ FUZZ_SECONDS ?= 600
 RELEASE_BUILD ?= $(BUILD)/release
 # The native Windows console program, cross-built with mingw-w64 and tested under wine.
 WINDOWS_BUILD ?= $(BUILD)/windows
+# The Debian packages of a goal: tools/ensure-deps holds one list per goal.
+ensure_deps = @'$(SOURCE_DIR)/tools/ensure-deps' $(1)
+# make's own "Entering directory" lines around CMake's builds say nothing to a user.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build \
         asan-build release release-configure windows windows-tests test-arch
@@ -24,20 +28,25 @@ WINDOWS_BUILD ?= $(BUILD)/windows
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# `make deps GOAL=name` checks the packages of one goal; all the tests need, by default.
+GOAL ?= test
 deps:
-	@$(SOURCE_DIR)/tools/ensure-deps
+	$(call ensure_deps,$(GOAL))
 
-configure: deps
+configure:
+	$(call ensure_deps,all)
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(BUILD) $(CMAKE_FLAGS)
 
-asan-build: deps
+asan-build:
+	$(call ensure_deps,all)
 	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(ASAN_BUILD) \
 	  -DVARLOSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Builds, tests and fuzzes, printing one short line for each step; a failure's whole output
 # is printed at the end, and every step's output is kept in $(BUILD)/test-logs.
-test: deps
+test:
+	$(call ensure_deps,test)
 	@'$(SOURCE_DIR)/tools/run-tests' '$(MAKE)' '$(SOURCE_DIR)/Makefile' '$(abspath $(BUILD))' \
 	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)' '$(abspath $(WINDOWS_BUILD))'
 
@@ -47,7 +56,7 @@ test: deps
 ARCH_BUILD ?= $(BUILD)/arch
 ARCHES     ?= i686 s390x
 test-arch:
-	@$(SOURCE_DIR)/tools/ensure-deps test-arch
+	$(call ensure_deps,test-arch)
 	@$(SOURCE_DIR)/tools/test-arch '$(abspath $(ARCH_BUILD))' '$(JOBS)' $(ARCHES)
 
 # varlosk.exe and the ZIP with it, the README and the manual for Windows users as CR LF
@@ -58,17 +67,19 @@ windows_configure = grep -qx 'VARLOSK_TESTS:BOOL=$(1)' $(WINDOWS_BUILD)/CMakeCac
 	  -DCMAKE_TOOLCHAIN_FILE=$(SOURCE_DIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 
 windows:
-	@$(SOURCE_DIR)/tools/ensure-deps windows
+	$(call ensure_deps,windows)
 	@$(call windows_configure,OFF)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
-windows-tests: deps
+windows-tests:
+	$(call ensure_deps,windows-tests)
 	@$(call windows_configure,ON)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && cpack -G ZIP
 
-fuzz-build: deps
+fuzz-build:
+	$(call ensure_deps,fuzz)
 	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(FUZZ_BUILD) \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DVARLOSK_FUZZ=ON -DVARLOSK_TESTS=OFF -DVARLOSK_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
@@ -76,33 +87,28 @@ fuzz-build: deps
 fuzz: fuzz-build
 	$(SOURCE_DIR)/fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Also the one thing the tests keep outside the build tree, when they must: the wine prefix
+# of the unprivileged user for a build tree that user cannot reach.
 clean:
-	rm -rf $(BUILD)
+	@'$(SOURCE_DIR)/tests/windows/wine-session' clean '$(WINDOWS_BUILD)'
+	rm -rf '$(BUILD)'
 
 # Splits docs/sample.txt (as SAMPLE.TXT) in a fresh $(RUN_DIR); with DOC=path, splits that
 # document in the directory make works in, $(CURDIR) (the one given with -C, if any). The
-# transcript goes to make's standard output, the keys come from make's standard input; a run
-# that does not end normally fails the target.
+# program is the optimised one that `make install` installs. The transcript goes to make's
+# standard output, the keys come from make's standard input; tools/make-run names the page
+# files the run wrote and tells its exit status, and a run that ends other than normally
+# fails the target.
 RUN_DIR ?= $(BUILD)/run
-run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target varlosk
-	@program='$(abspath $(BUILD))/varlosk'; \
-	if [ -n '$(subst ','\'',$(DOC))' ]; then \
+run: release
+	@if [ -n '$(subst ','\'',$(DOC))' ]; then \
 	  dir='$(CURDIR)'; name='$(subst ','\'',$(DOC))'; \
 	else \
 	  dir='$(abspath $(RUN_DIR))'; name=SAMPLE.TXT; \
 	  rm -rf "$$dir" && mkdir -p "$$dir" && cp '$(SOURCE_DIR)/docs/sample.txt' "$$dir/$$name" || \
 	    exit 1; \
 	fi; \
-	printf '$$ cd %s && varlosk %s\n' "$$dir" "$$name"; \
-	status=0; (cd "$$dir" && "$$program" "$$name") || status=$$?; \
-	echo; \
-	for file in ODD.TXT EVEN.TXT; do \
-	  if [ -e "$$dir/$$file" ]; then where="$$dir/$$file"; else where="not written"; fi; \
-	  printf '%-12s %s\n' "$$file:" "$$where"; \
-	done; \
-	echo "exit status: $$status"; \
-	exit $$status
+	exec '$(SOURCE_DIR)/tools/make-run' '$(abspath $(RELEASE_BUILD))/varlosk' "$$dir" "$$name"
 
 # Debian's compiler and linker flags for what is installed and packaged: stack protector,
 # FORTIFY, RELRO with BIND_NOW, and PIE (the compiler's default). A warning stays a
@@ -112,9 +118,12 @@ BUILD_FLAGS     = $(shell cd $(SOURCE_DIR) && DEB_BUILD_MAINT_OPTIONS=hardening=
 RELEASE_CXXFLAGS ?= $(filter-out -Werror%,$(call BUILD_FLAGS,CPPFLAGS) $(call BUILD_FLAGS,CXXFLAGS))
 RELEASE_LDFLAGS  ?= $(call BUILD_FLAGS,LDFLAGS)
 
-release-configure: deps
+# The program alone: no test and no benchmark, so nothing but what the program needs.
+release-configure:
+	$(call ensure_deps,program)
 	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(RELEASE_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF -DVARLOSK_WARNINGS_AS_ERRORS=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF -DVARLOSK_BENCH=OFF \
+	  -DVARLOSK_WARNINGS_AS_ERRORS=OFF \
 	  -DCMAKE_CXX_FLAGS='$(RELEASE_CXXFLAGS)' -DCMAKE_EXE_LINKER_FLAGS='$(RELEASE_LDFLAGS)' \
 	  $(CMAKE_FLAGS)
 
@@ -128,9 +137,10 @@ release: release-configure
 BENCH_BUILD ?= $(RELEASE_BUILD)
 BENCH_DIR   ?= $(BUILD)/bench
 BASELINE    ?=
-bench: deps
+bench:
+	$(call ensure_deps,bench)
 	cmake -S $(SOURCE_DIR) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF \
-	  $(CMAKE_FLAGS)
+	  -DVARLOSK_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target varlosk measure varlosk_micro_bench
 	@baseline=; label=; \
 	if [ -n '$(BASELINE)' ]; then \
@@ -151,7 +161,9 @@ uninstall: release-configure
 
 # The package is made in $(RELEASE_BUILD), from the optimised program, stripped; its files
 # carry the time of the last commit, so that the same sources give the same package.
-deb: release
+deb:
+	$(call ensure_deps,deb)
+	@$(MAKE) -f '$(SOURCE_DIR)/Makefile' release
 	cd $(RELEASE_BUILD) && \
 	  SOURCE_DATE_EPOCH=$$(git -C $(SOURCE_DIR) log -1 --format=%ct 2>/dev/null || echo 0) \
 	  cpack -G DEB

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `make deb` builds build/release/varlosk_<version>_<arch>.deb with the optimised program,
 # stripped, the man page compressed as Debian does, the copyright file and a Depends line that
-# names the package of every shared library the program needs; `apt-get install` of it puts
-# varlosk on PATH, where it splits the sample document as the tested build does;
-# `apt-get remove varlosk` leaves no file of it behind.
-# Installs a package on this host, so it runs only as root, and never over another varlosk.
+# names the package of every shared library the program needs, each at a version this host
+# has. dpkg installs it into a scratch tree with an administrative directory of its own,
+# never into the host: there the files have their modes, the man page renders, the program
+# splits the sample document as the tested build does, and removing the package leaves no
+# file of it behind. The host's packages are only read.
 # Usage: debian_package.sh <source directory> <build directory> <project version>
 set -euo pipefail
 source_dir=$1
@@ -17,33 +18,16 @@ skip() {
   echo "SKIPPED: $*"
   exit 77
 }
-[ "$(id -u)" -eq 0 ] ||
-  skip "the package test installs and removes a Debian package, so it runs only as root (as in CI)"
-for tool in apt-get dpkg dpkg-deb dpkg-query flock; do
+for tool in dpkg dpkg-deb dpkg-query; do
   command -v "$tool" >/dev/null || skip "$tool is missing: this host is not Debian-based"
 done
 for document in README.md docs/sample.txt; do
   [ -f "$source_dir/$document" ] || skip "$document is not written yet, and the package holds it"
 done
-# The package is the host's, not the build tree's: one run of this test at a time on the
-# host, whichever build tree it comes from, so that no run installs over another's.
-exec 9>/tmp/varlosk-debian-package.lock
-flock 9
-package_state=$(dpkg-query -W -f='${db:Status-Abbrev}' varlosk 2>/dev/null || true)
-case $package_state in
-  "" | un*) ;;
-  *) skip "a varlosk package is on this host ($package_state); the test does not replace it" ;;
-esac
 
-tmp=$(mktemp -d)
-installed_by_test=no
-cleanup() {
-  if [ "$installed_by_test" = yes ]; then
-    apt-get remove -y -qq varlosk >/dev/null 2>&1 || dpkg --purge varlosk >/dev/null 2>&1 || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+# A name that is its own DOS form, so that the transcript shows the sample's path as typed.
+tmp=$(mktemp -d /tmp/vdXXXXXX)
+trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -74,9 +58,6 @@ printf '%s\n' /usr/bin/varlosk /usr/bin/varlosk-print /usr/share/doc/varlosk/REA
   /usr/share/doc/varlosk/sample.txt /usr/share/lintian/overrides/varlosk \
   /usr/share/man/man1/varlosk-print.1.gz /usr/share/man/man1/varlosk.1.gz >"$tmp/expected_files"
 diff -u "$tmp/expected_files" "$tmp/files" || fail "the package holds other files"
-while read -r file; do
-  [ -e "$file" ] && skip "$file is on this host outside the package manager; the test would overwrite it"
-done <"$tmp/files"
 
 dpkg-deb --extract "$deb" "$tmp/contents"
 cmp -s "$source_dir/packaging/copyright" "$tmp/contents/usr/share/doc/varlosk/copyright" ||
@@ -110,44 +91,68 @@ diff -u <(LC_ALL=C sort -u "$tmp/library_packages") <(echo "$dependencies") ||
 field Depends | grep -qE '^([a-z0-9.+-]+ \(>= [^)]+\)(, )?)+$' ||
   fail "Depends does not give a lowest version for each package: $(field Depends)"
 
-# Install it with apt, from a directory that apt's own user can read.
-install -d -m 755 "$tmp/apt"
-install -m 644 "$deb" "$tmp/apt/"
-installed_by_test=yes
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$tmp/apt/$(basename "$deb")" \
-  >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; echo "FAIL: apt-get install"; exit 1; }
-[ "$(dpkg-query -W -f='${db:Status-Abbrev}' varlosk)" = "ii " ] || fail "varlosk is not installed"
+# Each dependency is a package this host has, at the lowest version asked or later, as dpkg
+# would check before it installs.
+while read -r package relation lowest; do
+  have=$(dpkg-query -W -f='${Version}\n' "$package" 2>/dev/null | head -n 1) && [ -n "$have" ] ||
+    { fail "Depends names $package, which this host does not have"; continue; }
+  dpkg --compare-versions "$have" "${relation#(}" "${lowest%)}" ||
+    fail "Depends asks for $package $relation $lowest; this host has $have"
+done < <(field Depends | sed 's/, /\n/g')
+
+# Installed by dpkg into a tree of its own, with its own database: the host's stays as it
+# is. The host has the dependencies (checked above); the scratch database does not.
+root=$tmp/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates"
+: >"$admin/status"
+: >"$admin/available"
+scratch_dpkg() {
+  HOME=$tmp dpkg --force-not-root --force-depends --instdir="$root" --admindir="$admin" \
+    --log=/dev/null "$@" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log"; echo "FAIL: dpkg $*"; exit 1; }
+}
+scratch_dpkg --install "$deb"
+[ "$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' varlosk)" = "ii " ] ||
+  fail "varlosk is not installed in the scratch tree"
+# The modes the package gives: the program runs for everyone, the rest is read by everyone.
 while read -r file; do
-  [ -f "$file" ] || fail "$file is not installed"
+  expected_mode=644
+  case $file in /usr/bin/*) expected_mode=755 ;; esac
+  if [ ! -f "$root$file" ]; then
+    fail "$file is not installed"
+  elif [ "$(stat -c %a "$root$file")" != "$expected_mode" ]; then
+    fail "$file has mode $(stat -c %a "$root$file"), not $expected_mode"
+  fi
 done <"$tmp/files"
+dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$2 != "root/root" { print }' >"$tmp/owners"
+[ -s "$tmp/owners" ] && fail "entries not owned by root: $(cat "$tmp/owners")"
 
-export PATH=/usr/bin:/bin
-[ "$(command -v varlosk)" = /usr/bin/varlosk ] || fail "varlosk is not found on PATH"
-[ "$(man -w varlosk 2>/dev/null)" = /usr/share/man/man1/varlosk.1.gz ] ||
-  fail "man does not find the installed page: $(man -w varlosk 2>&1)"
-MANWIDTH=80 man --warnings varlosk >/dev/null 2>"$tmp/warnings" || fail "man varlosk failed"
-[ -s "$tmp/warnings" ] && fail "man varlosk warns: $(cat "$tmp/warnings")"
-bash "$tests_dir/check_sample_run.sh" varlosk /usr/share/doc/varlosk/sample.txt \
-  /usr/share/man/man1/varlosk.1.gz "$version" "$build_dir/varlosk" ||
-  fail "varlosk from PATH did not split the sample"
-[ "$(varlosk-print --version)" = "varlosk-print $version" ] ||
-  fail "varlosk-print from PATH does not give its version"
-[ "$(man -w varlosk-print 2>/dev/null)" = /usr/share/man/man1/varlosk-print.1.gz ] ||
-  fail "man does not find the installed page of varlosk-print"
+MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/varlosk.1.gz" >/dev/null \
+  2>"$tmp/warnings" || fail "man -l of the installed page failed"
+[ -s "$tmp/warnings" ] && fail "man -l of the installed page warns: $(cat "$tmp/warnings")"
+bash "$tests_dir/check_sample_run.sh" "$root/usr/bin/varlosk" "$root/usr/share/doc/varlosk/sample.txt" \
+  "$root/usr/share/man/man1/varlosk.1.gz" "$version" "$build_dir/varlosk" ||
+  fail "the installed varlosk did not split the sample"
+MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/varlosk-print.1.gz" >/dev/null \
+  2>"$tmp/warnings" || fail "man -l of varlosk-print's installed page failed"
+[ -s "$tmp/warnings" ] && fail "man -l of varlosk-print's installed page warns: $(cat "$tmp/warnings")"
+[ "$("$root/usr/bin/varlosk-print" --version)" = "varlosk-print $version" ] ||
+  fail "the installed varlosk-print does not give its version"
 
-# Remove it: nothing of it stays.
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq varlosk >"$tmp/apt.log" 2>&1 ||
-  { cat "$tmp/apt.log"; echo "FAIL: apt-get remove"; exit 1; }
-installed_by_test=no
-package_state=$(dpkg-query -W -f='${db:Status-Abbrev}' varlosk 2>/dev/null || true)
+# Removed, nothing of it stays; purged, dpkg forgets it.
+scratch_dpkg --remove varlosk
+while read -r file; do
+  [ -e "$root$file" ] && fail "dpkg --remove left $file"
+done <"$tmp/files"
+[ -e "$root/usr/share/doc/varlosk" ] && fail "dpkg --remove left /usr/share/doc/varlosk"
+scratch_dpkg --purge varlosk
+package_state=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' varlosk 2>/dev/null || true)
 case $package_state in
   "" | un*) ;;
-  *) fail "after apt-get remove the package is still known to dpkg as \"$package_state\"" ;;
+  *) fail "after dpkg --purge the package is still known as \"$package_state\"" ;;
 esac
-while read -r file; do
-  [ -e "$file" ] && fail "apt-get remove left $file"
-done <"$tmp/files"
-[ -e /usr/share/doc/varlosk ] && fail "apt-get remove left /usr/share/doc/varlosk"
+left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o ! -type d -print)
+[ -z "$left" ] || fail "files left in the scratch tree: $left"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "the package builds, installs, runs from PATH and removes cleanly"
+echo "the package builds, installs into a scratch tree, runs there and removes cleanly"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The man page renders without a warning, carries the project's version in the sources as
 # well as built, and names every report the program can print, with its number, and every
-# exit status.
+# exit status; it lists as many deliberate differences from DOS as the README.
 # Usage: man_page.sh <docs/varlosk.1> <the page as built> <project version>
 set -euo pipefail
 source_page=$1
@@ -70,6 +70,14 @@ done <<'ERRORS'
 75:Path/File access error
 76:Path not found
 ERRORS
+
+# The numbered items of the section on the differences, in the page and in the README.
+page_differences=$(sed -n '/^\.SH DIFFERENCES FROM DOS/,/^\.SH /p' "$source_page" | grep -c '^\.IP [0-9]*\.')
+readme=$(dirname "$source_page")/../README.md
+readme_differences=$(sed -n '/^## Deliberate differences from the DOS original/,/^## /p' "$readme" |
+  grep -c '^[0-9]*\. \*\*')
+[ "$page_differences" -eq "$readme_differences" ] ||
+  fail "the page lists $page_differences differences from DOS, the README $readme_differences"
 
 has_line "text in module VARLOSK  at address ssss:oooo" ||
   fail "the report's form (two blanks before \"at\") is not shown"

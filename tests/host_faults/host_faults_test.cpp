@@ -449,11 +449,24 @@ int status_for_one_byte(unsigned char byte) {
   return 53;
 }
 
-TEST(HostFaults, CommandLinesOfEveryByteValue) {
+// The byte values 1 to 255 in shards that run side by side: under valgrind one run of the
+// program takes about half a second.
+struct ByteValues {
+  int first = 0;
+  int last = 0;
+
+  friend std::ostream& operator<<(std::ostream& out, const ByteValues& values) {
+    return out << "bytes " << values.first << " to " << values.last;
+  }
+};
+
+class CommandLineOfOneByte : public ::testing::TestWithParam<ByteValues> {};
+
+TEST_P(CommandLineOfOneByte, EndsWithTheErrorOfTheNameRules) {
   ScratchDirectory scratch;
-  for (int value = 1; value <= 255; ++value) {
+  const std::string transcript = (scratch.path() / "transcript").string();
+  for (int value = GetParam().first; value <= GetParam().last; ++value) {
     const auto byte = static_cast<unsigned char>(value);
-    const std::string transcript = (scratch.path() / "transcript").string();
     const int status = run_to_end({{std::string(1, static_cast<char>(byte))},
                                    scratch.path(),
                                    "/dev/null",
@@ -463,6 +476,20 @@ TEST(HostFaults, CommandLinesOfEveryByteValue) {
     EXPECT_EQ(status, status_for_one_byte(byte)) << "byte " << value;
     EXPECT_FALSE(scratch.exists("ODD.TXT")) << "byte " << value;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryByteValue, CommandLineOfOneByte,
+                         ::testing::Values(ByteValues{1, 32}, ByteValues{33, 64},
+                                           ByteValues{65, 96}, ByteValues{97, 128},
+                                           ByteValues{129, 160}, ByteValues{161, 192},
+                                           ByteValues{193, 224}, ByteValues{225, 255}),
+                         [](const ::testing::TestParamInfo<ByteValues>& info) {
+                           return std::to_string(info.param.first) + "_to_" +
+                                  std::to_string(info.param.last);
+                         });
+
+TEST(HostFaults, ACommandLineOfEveryByteValueAtOnce) {
+  ScratchDirectory scratch;
   std::string every_byte;
   for (int value = 1; value <= 255; ++value) {
     every_byte += static_cast<char>(value);

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -14,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+extern char** environ;
 
 namespace varlosk::testing {
 
@@ -50,6 +54,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   // one made by mktemp -d): that user runs a copy in a scratch directory open to all.
   std::optional<ScratchDirectory> reachable;
   std::string program_path = program;
+  std::vector<std::string> environment;
+  for (char** setting = environ; *setting != nullptr; ++setting) {
+    environment.emplace_back(*setting);
+  }
   if (options.user) {
     namespace fs = std::filesystem;
     reachable.emplace();
@@ -66,7 +74,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
         word = copy;
       }
     }
+    // The tests' temporary directory may be closed to that user; a runner (valgrind) needs
+    // one it can write.
+    const std::string temporary = reachable->file("tmp");
+    fs::create_directory(temporary);
+    if (chown(temporary.c_str(), *options.user, *options.user) != 0) {
+      throw std::runtime_error("chown " + temporary + ": " + std::strerror(errno));
+    }
+    std::erase_if(environment,
+                  [](const std::string& setting) { return setting.starts_with("TMPDIR="); });
+    environment.push_back("TMPDIR=" + temporary);
   }
+  std::vector<char*> envp;
+  for (std::string& setting : environment) {
+    envp.push_back(setting.data());
+  }
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   for (std::string& word : runner) {
     argv.push_back(word.data());
@@ -102,7 +125,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (options.user && (setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
       _exit(125);
     }
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   std::string piped;

@@ -117,7 +117,7 @@ std::string shell_quoted(std::string_view word) {
 }
 
 TmuxPane::TmuxPane(const std::vector<std::string>& command, PaneOptions options)
-    : socket_(unique_name("varlosk-test-")), sentinel_(unique_name("varlosk-ended-")),
+    : socket_(scratch_.file("tmux-server")), sentinel_(unique_name("varlosk-ended-")),
       rows_(options.rows) {
   scratch_.write("prelude", options.prelude);
   std::ostringstream wrapper;
@@ -143,7 +143,7 @@ TmuxPane::TmuxPane(const std::vector<std::string>& command, PaneOptions options)
   wrapper << "exec sleep 100000\n";
   const std::string script = scratch_.write("pane.sh", wrapper.str());
   const ProgramResult started =
-      run_program({"tmux", "-u", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
+      run_program({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
                    "varlosk", "-x", std::to_string(options.columns), "-y",
                    std::to_string(options.rows), "/bin/sh " + shell_quoted(script)});
   if (started.status != 0) {
@@ -152,11 +152,11 @@ TmuxPane::TmuxPane(const std::vector<std::string>& command, PaneOptions options)
 }
 
 TmuxPane::~TmuxPane() {
-  run_program({"tmux", "-L", socket_, "kill-server"});
+  run_program({"tmux", "-S", socket_, "kill-server"});
 }
 
 std::string TmuxPane::tmux(std::vector<std::string> arguments) const {
-  arguments.insert(arguments.begin(), {"tmux", "-u", "-L", socket_});
+  arguments.insert(arguments.begin(), {"tmux", "-u", "-S", socket_});
   const ProgramResult result = run_program(arguments);
   if (result.status != 0) {
     throw std::runtime_error("tmux " + arguments[4] + " failed: " + result.output);

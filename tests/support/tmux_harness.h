@@ -81,6 +81,7 @@ private:
   std::string tmux(std::vector<std::string> arguments) const;
 
   ScratchDirectory scratch_;
+  // The server's socket, in the scratch directory, so that it goes with it.
   std::string socket_;
   std::string sentinel_;
   int rows_;

@@ -86,6 +86,7 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
 }
 
 HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes, HandOver hand_over_now) {
+  changed_ = true;
   if (kind_ == Kind::disk && read_position_ != read_end_) {
     if (const int error_number = drop_read_ahead(); error_number != 0) {
       return {0, error_number};
@@ -198,6 +199,7 @@ int HostFile::cut() {
   if (kind_ != Kind::disk) {
     return 0;
   }
+  changed_ = true;
   if (const int error_number = read_position_ != read_end_ ? drop_read_ahead() : hand_over();
       error_number != 0) {
     return error_number;

@@ -92,6 +92,11 @@ public:
   [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] bool raw() const { return raw_; }
   void set_raw(bool raw) { raw_ = raw; }
+  // Whether the file holds the run's write lock on the host file.
+  [[nodiscard]] bool locked() const { return locked_; }
+  void set_locked() { locked_ = true; }
+  // Whether a write or a cut has gone to the file since it was opened.
+  [[nodiscard]] bool changed() const { return changed_; }
 
 private:
   Transfer write_through(std::span<const std::uint8_t> bytes);
@@ -107,6 +112,8 @@ private:
   Writes writes_ = Writes::immediate;
   Descriptor ownership_ = Descriptor::borrowed;
   bool raw_ = false;
+  bool locked_ = false;
+  bool changed_ = false;
   // Read-ahead: block_[read_position_, read_end_) is read from the host, not yet delivered.
   std::size_t read_position_ = 0;
   std::size_t read_end_ = 0;

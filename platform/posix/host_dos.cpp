@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,6 +82,11 @@ struct HostDos::State : HostAnswers {
   // `transferred` bytes.
   DosAnswer answer_failure(int error_number, HostOperation operation, FailedDevice device,
                            std::size_t transferred) {
+    // A host call that failed for want of memory (a directory listing's buffer under a
+    // small address space) is a failed allocation of the run: error 7, not a DOS answer.
+    if (error_number == ENOMEM) {
+      throw std::bad_alloc();
+    }
     return answer(dos_failure_for(error_number, operation), operation, device, transferred,
                   drive_c);
   }

@@ -474,7 +474,7 @@ void HostDos::direct_console_output(std::uint8_t byte) {
     state.screen.teletype(byte);
     return;
   }
-  (void)retry_on_interrupt([&] { return ::write(STDOUT_FILENO, &byte, 1); });
+  (void)write_unless_ended(STDOUT_FILENO, &byte, 1);
 }
 
 std::uint8_t HostDos::flush_keyboard_and_read() {

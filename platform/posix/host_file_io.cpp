@@ -19,11 +19,17 @@ namespace varlosk::posix {
 
 namespace {
 
-HostFile::Transfer write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+HostFile::Transfer write_all(int descriptor, HostFile::Kind kind, const std::uint8_t* bytes,
+                             std::size_t count) {
   HostFile::Transfer transfer;
   while (transfer.count < count) {
-    const ssize_t written = retry_on_interrupt(
-        [&] { return ::write(descriptor, bytes + transfer.count, count - transfer.count); });
+    const std::uint8_t* const rest = bytes + transfer.count;
+    const std::size_t left = count - transfer.count;
+    // A disk file never waits for a reader; anything else may, until the run is ended.
+    const ssize_t written =
+        kind == HostFile::Kind::disk
+            ? retry_on_interrupt([&] { return ::write(descriptor, rest, left); })
+            : write_unless_ended(descriptor, rest, left);
     if (written < 0) {
       transfer.error_number = errno;
       break;
@@ -178,11 +184,11 @@ HostFile::Transfer HostFile::hand_over_answering(std::size_t own) {
 // A write that finds the disk full tries once more when other files give back room they
 // had reserved.
 HostFile::Transfer HostFile::write_making_room(std::span<const std::uint8_t> bytes) {
-  Transfer written = write_all(descriptor_, bytes.data(), bytes.size());
+  Transfer written = write_all(descriptor_, kind_, bytes.data(), bytes.size());
   if ((written.error_number == ENOSPC || written.error_number == EDQUOT) && free_reserved_room_ &&
       free_reserved_room_()) {
     const Transfer again =
-        write_all(descriptor_, bytes.data() + written.count, bytes.size() - written.count);
+        write_all(descriptor_, kind_, bytes.data() + written.count, bytes.size() - written.count);
     written = {written.count + again.count, again.error_number};
   }
   return written;
@@ -203,7 +209,7 @@ std::size_t HostFile::last_chunk_of(std::size_t count) const {
 }
 
 HostFile::Transfer HostFile::write_through(std::span<const std::uint8_t> bytes) {
-  return write_all(descriptor_, bytes.data(), bytes.size());
+  return write_all(descriptor_, kind_, bytes.data(), bytes.size());
 }
 
 // Space the host has reserved cannot run out under a write, whatever a disk or a quota

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct LoopDiskCase {
   // The image's size: mkfs.xfs makes nothing below 300 MB.
   const char* image_size;
   std::size_t free_blocks;
+
+  friend std::ostream& operator<<(std::ostream& out, const LoopDiskCase& disk) {
+    return out << disk.file_system << " with " << disk.free_blocks << " blocks free";
+  }
 };
 
 // A file system of `kind` on a sparse image in `directory`, loop-mounted in this test's own

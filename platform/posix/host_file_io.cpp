@@ -47,15 +47,16 @@ HostFile::Transfer write_all(int descriptor, HostFile::Kind kind, const std::uin
 // file system writes each block anew, and can fail a write into reserved room for want of
 // space: there the host gathers nothing, so that no acknowledged byte waits in the block.
 bool keeps_reservations(int descriptor) {
-  constexpr std::array<decltype(statfs::f_type), 3> copy_on_write = {
-      0x9123683E,                                        // btrfs
-      0x2FC12FC1,                                        // ZFS
-      static_cast<decltype(statfs::f_type)>(0xCA451A4E), // bcachefs
+  // The magic numbers are 32 bits; f_type is a signed word of the host's size.
+  constexpr std::array<std::uint32_t, 3> copy_on_write = {
+      0x9123683E, // btrfs
+      0x2FC12FC1, // ZFS
+      0xCA451A4E, // bcachefs
   };
   struct statfs file_system {};
   return fstatfs(descriptor, &file_system) != 0 ||
-         std::find(copy_on_write.begin(), copy_on_write.end(), file_system.f_type) ==
-             copy_on_write.end();
+         std::find(copy_on_write.begin(), copy_on_write.end(),
+                   static_cast<std::uint32_t>(file_system.f_type)) == copy_on_write.end();
 }
 
 off_t file_size_limit() {

@@ -21,6 +21,11 @@ inline constexpr int startup_failure_status = 1;
 // itself.
 inline constexpr int ended_from_outside_status = 128;
 
+// Whether the heap has room to start a run: the records, names and blocks of its start,
+// and the errors it raises, which travel as exceptions. Where it has not, nothing of the
+// run can be done; the program ends with 7 "Out of memory" before it takes anything over.
+[[nodiscard]] bool heap_can_start_a_run();
+
 // Starts the run and enters `main`; returns the exit status once the run has finished.
 // Reports name `main` by `module_name` (8 bytes, a shorter name padded with blanks) and
 // give `code_segment` as the segment of its code.

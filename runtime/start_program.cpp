@@ -4,7 +4,10 @@
 #include "runtime/closing.h"
 #include "runtime/run_error.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <optional>
 
 namespace varlosk {
@@ -33,6 +36,8 @@ int run_to_the_end(RunContext& run, const MainProcedure& main) {
     main(run);
   } catch (const RunError& raised) {
     pending = raised;
+  } catch (const std::bad_alloc&) {
+    pending = RunError{error::out_of_memory};
   }
   for (;;) {
     if (pending) {
@@ -50,6 +55,8 @@ int run_to_the_end(RunContext& run, const MainProcedure& main) {
       return run.state.ended_from_outside ? ended_from_outside_status : run.state.current_error;
     } catch (const RunError& raised) {
       pending = raised;
+    } catch (const std::bad_alloc&) {
+      pending = RunError{error::out_of_memory};
     }
   }
 }
@@ -63,6 +70,17 @@ int fail_start_up(RunContext& run) {
 }
 
 } // namespace
+
+bool heap_can_start_a_run() {
+  // More than the run's start takes, and more than the C++ run-time keeps for throwing
+  // when the heap is exhausted: without that store, the first error raised would abort.
+  // Asked of malloc itself, since the C++ run-time's own nothrow allocation throws
+  // inside, and that aborts where the store is missing.
+  constexpr std::size_t room_to_start = 128 * 1024;
+  void* const probe = std::malloc(room_to_start);
+  std::free(probe);
+  return probe != nullptr;
+}
 
 // The segment of the main procedure's code is where the host loaded it, so the same for
 // every report of one run and different between runs where addresses are randomised.

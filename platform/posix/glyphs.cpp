@@ -89,6 +89,13 @@ GlyphTable code_page_437_glyphs(const std::string& codeset) {
     glyphs[byte] = from_pc.convert(std::string_view(&pc_byte, 1));
   }
   glyphs[127] = from_unicode.convert(delete_shape);
+  // Without a converter (iconv could not load its tables: a small address space), printable
+  // ASCII still shows as itself, so that a report stays readable.
+  if (!from_pc.usable()) {
+    for (std::size_t byte = ' '; byte < 127; ++byte) {
+      glyphs[byte] = std::string(1, static_cast<char>(byte));
+    }
+  }
   return glyphs;
 }
 

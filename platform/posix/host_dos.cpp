@@ -5,6 +5,7 @@
 #include "platform/posix/host_errors.h"
 #include "platform/posix/host_extensions.h"
 #include "platform/posix/host_file_io.h"
+#include "platform/posix/host_file_lock.h"
 #include "platform/posix/host_lookup.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_retry.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,6 +81,11 @@ struct HostDos::State : HostAnswers {
   // `transferred` bytes.
   DosAnswer answer_failure(int error_number, HostOperation operation, FailedDevice device,
                            std::size_t transferred) {
+    // A host call that failed for want of memory (a directory listing's buffer under a
+    // small address space) is a failed allocation of the run: error 7, not a DOS answer.
+    if (error_number == ENOMEM) {
+      throw std::bad_alloc();
+    }
     return answer(dos_failure_for(error_number, operation), operation, device, transferred,
                   drive_c);
   }
@@ -116,9 +123,12 @@ struct HostDos::State : HostAnswers {
     // The block comes first, so that no descriptor is left open when it cannot be had.
     auto file = std::make_unique<HostFile>();
     int descriptor = -1;
+    // A create cuts the file only once it holds the lock, so that it never cuts a file that
+    // another run writes.
+    const int open_flags = (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY;
     // The open of a FIFO waits for its writer, until the run is ended from outside.
     do {
-      descriptor = ::open(lookup.path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+      descriptor = ::open(lookup.path.c_str(), open_flags, 0666);
     } while (descriptor < 0 && errno == EINTR && !end_from_outside_pending());
     if (descriptor < 0) {
       const int error_number = errno;
@@ -139,6 +149,31 @@ struct HostDos::State : HostAnswers {
       return refuse(dos_error::access_denied, dos_error::access_denied);
     }
     const HostFile::Kind kind = kind_of(status);
+    bool locked = false;
+    if (kind == HostFile::Kind::disk && (flags & O_ACCMODE) != O_RDONLY) {
+      switch (lock_whole_file(descriptor)) {
+      case FileLock::taken:
+        locked = true;
+        break;
+      case FileLock::unavailable:
+        break;
+      case FileLock::held_elsewhere:
+        if (operation == HostOperation::create) {
+          // The file exists and another run writes it: this create changes nothing, and
+          // the open that follows it is refused.
+          flags &= ~O_TRUNC;
+          break;
+        }
+        ::close(descriptor);
+        return refuse(dos_error::access_denied, extended_error::sharing_violation);
+      }
+    }
+    if ((flags & O_TRUNC) != 0 &&
+        retry_on_interrupt([&] { return ftruncate(descriptor, 0); }) != 0) {
+      const int error_number = errno;
+      ::close(descriptor);
+      return answer_failure(error_number, operation, FailedDevice::disk, 0);
+    }
     if (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDONLY) {
       enlarge_pipe(descriptor, pipe_capacity);
     }
@@ -146,6 +181,9 @@ struct HostDos::State : HostAnswers {
                  kind == HostFile::Kind::disk ? HostFile::Writes::gathered
                                               : HostFile::Writes::immediate,
                  HostFile::Descriptor::owned);
+    if (locked) {
+      file->set_locked();
+    }
     // Room the other files reserved for their blocks counts as taken until they give it
     // back; a full disk is full only once they have.
     file->when_disk_full([this, full = file.get()] {
@@ -161,6 +199,34 @@ struct HostDos::State : HostAnswers {
     return {0, *handle};
   }
 
+  // A written page file's lock outlasts its close while another locked file is open, so
+  // that a second run cannot take the first page file between the closes and be refused
+  // at the second, cutting the first at its own end.
+  void keep_lock_of(const HostFile& closing) {
+    if (!closing.locked() || !closing.changed()) {
+      return;
+    }
+    const bool another_locked = std::ranges::any_of(files, [&](const auto& other) {
+      return other && other.get() != &closing && other->locked();
+    });
+    if (another_locked) {
+      if (const int kept = fcntl(closing.descriptor(), F_DUPFD_CLOEXEC, 0); kept >= 0) {
+        kept_locks.push_back(kept);
+      }
+    }
+  }
+
+  // Lets the kept locks go once no locked file is open.
+  void release_kept_locks(bool all) {
+    if (!all && std::ranges::any_of(files, [](const auto& f) { return f && f->locked(); })) {
+      return;
+    }
+    for (const int kept : kept_locks) {
+      ::close(kept);
+    }
+    kept_locks.clear();
+  }
+
   const NamedFile* named_file() const { return tail.named_file ? &*tail.named_file : nullptr; }
 
   HostCommandTail tail;
@@ -169,6 +235,7 @@ struct HostDos::State : HostAnswers {
   bool ctrl_c_checking = true;
   bool input_modes_taken = false;
   std::array<std::unique_ptr<HostFile>, handle_count> files;
+  std::vector<int> kept_locks;
 };
 
 HostDos::HostDos(std::vector<std::string> arguments, ConsoleScreen& screen)
@@ -184,6 +251,7 @@ HostDos::~HostDos() {
       (void)file->close();
     }
   }
+  state.release_kept_locks(true);
   if (state.input_modes_taken) {
     put_back_modes(STDIN_FILENO);
   }
@@ -365,7 +433,10 @@ DosAnswer HostDos::close(DosHandle handle) {
     put_back_modes(file->descriptor());
   }
   const FailedDevice device = failed_device(*file);
-  if (const int error_number = file->close(); error_number != 0) {
+  state.keep_lock_of(*file);
+  const int error_number = file->close();
+  state.release_kept_locks(false);
+  if (error_number != 0) {
     return state.answer_failure(error_number, HostOperation::close, device, 0);
   }
   return {0, 0};
@@ -396,7 +467,7 @@ void HostDos::direct_console_output(std::uint8_t byte) {
     state.screen.teletype(byte);
     return;
   }
-  (void)retry_on_interrupt([&] { return ::write(STDOUT_FILENO, &byte, 1); });
+  (void)write_unless_ended(STDOUT_FILENO, &byte, 1);
 }
 
 std::uint8_t HostDos::flush_keyboard_and_read() {

@@ -5,6 +5,7 @@
 #include "platform/posix/host_signals.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,17 +13,24 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace varlosk::posix {
 
 namespace {
 
-HostFile::Transfer write_all(int descriptor, const std::uint8_t* bytes, std::size_t count) {
+HostFile::Transfer write_all(int descriptor, HostFile::Kind kind, const std::uint8_t* bytes,
+                             std::size_t count) {
   HostFile::Transfer transfer;
   while (transfer.count < count) {
-    const ssize_t written = retry_on_interrupt(
-        [&] { return ::write(descriptor, bytes + transfer.count, count - transfer.count); });
+    const std::uint8_t* const rest = bytes + transfer.count;
+    const std::size_t left = count - transfer.count;
+    // A disk file never waits for a reader; anything else may, until the run is ended.
+    const ssize_t written =
+        kind == HostFile::Kind::disk
+            ? retry_on_interrupt([&] { return ::write(descriptor, rest, left); })
+            : write_unless_ended(descriptor, rest, left);
     if (written < 0) {
       transfer.error_number = errno;
       break;
@@ -36,6 +44,22 @@ HostFile::Transfer write_all(int descriptor, const std::uint8_t* bytes, std::siz
   return transfer;
 }
 
+// Whether room that fallocate reserves is kept for the writes into it. A copy-on-write
+// file system writes each block anew, and can fail a write into reserved room for want of
+// space: there the host gathers nothing, so that no acknowledged byte waits in the block.
+bool keeps_reservations(int descriptor) {
+  // The magic numbers are 32 bits; f_type is a signed word of the host's size.
+  constexpr std::array<std::uint32_t, 3> copy_on_write = {
+      0x9123683E, // btrfs
+      0x2FC12FC1, // ZFS
+      0xCA451A4E, // bcachefs
+  };
+  struct statfs file_system {};
+  return fstatfs(descriptor, &file_system) != 0 ||
+         std::find(copy_on_write.begin(), copy_on_write.end(),
+                   static_cast<std::uint32_t>(file_system.f_type)) == copy_on_write.end();
+}
+
 off_t file_size_limit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
@@ -47,7 +71,7 @@ off_t file_size_limit() {
 
 } // namespace
 
-HostFile::HostFile() : block_(std::make_unique_for_overwrite<std::uint8_t[]>(block_size)) {}
+HostFile::HostFile() = default;
 
 HostFile::~HostFile() {
   if (ownership_ == Descriptor::owned && descriptor_ >= 0) {
@@ -62,6 +86,9 @@ void HostFile::attach(int descriptor, Kind kind, Writes writes, Descriptor owner
   ownership_ = ownership;
   if (writes_ == Writes::gathered) {
     size_limit_ = file_size_limit();
+    if (kind_ == Kind::disk && !keeps_reservations(descriptor)) {
+      writes_ = Writes::immediate;
+    }
   }
 }
 
@@ -76,10 +103,16 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
     if (kind_ == Kind::character_device && !wait_for_input(descriptor_)) {
       return {0, EINTR};
     }
+    // Without a block the read goes straight into the caller's buffer.
+    const std::span<std::uint8_t> into =
+        has_block() ? std::span<std::uint8_t>(block_.get(), block_size) : buffer;
     const ssize_t got =
-        retry_on_interrupt([&] { return ::read(descriptor_, block_.get(), block_size); });
+        retry_on_interrupt([&] { return ::read(descriptor_, into.data(), into.size()); });
     if (got < 0) {
       return {0, errno};
+    }
+    if (into.data() == buffer.data()) {
+      return {static_cast<std::size_t>(got), 0};
     }
     read_end_ = static_cast<std::size_t>(got);
   }
@@ -87,24 +120,25 @@ HostFile::Transfer HostFile::read(std::span<std::uint8_t> buffer) {
 }
 
 HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes, HandOver hand_over_now) {
+  changed_ = true;
   if (kind_ == Kind::disk && read_position_ != read_end_) {
     if (const int error_number = drop_read_ahead(); error_number != 0) {
       return {0, error_number};
     }
   }
-  if (writes_ == Writes::immediate) {
+  if (writes_ == Writes::immediate || !has_block()) {
     return write_through(bytes);
   }
   std::size_t done = 0;
   while (done < bytes.size()) {
-    if (held_ == 0 && !reserve_block()) {
-      Transfer through = write_all(descriptor_, bytes.data() + done, bytes.size() - done);
-      if ((through.error_number == ENOSPC || through.error_number == EDQUOT) &&
-          free_reserved_room_ && free_reserved_room_()) {
-        const Transfer again = write_all(descriptor_, bytes.data() + done + through.count,
-                                         bytes.size() - done - through.count);
-        through = {through.count + again.count, again.error_number};
+    // Bytes left held by a failed hand-over go first, and nothing more is gathered.
+    if (held_ > 0 && !reservations_supported_) {
+      if (const int error_number = hand_over(); error_number != 0) {
+        return {done, error_number};
       }
+    }
+    if (held_ == 0 && !reserve_block()) {
+      const Transfer through = write_making_room(bytes.subspan(done));
       through_left_ -= std::min(through_left_, through.count);
       return {done + through.count, through.error_number};
     }
@@ -113,29 +147,61 @@ HostFile::Transfer HostFile::write(std::span<const std::uint8_t> bytes, HandOver
     held_ += chunk;
     done += chunk;
     if (held_ == block_size) {
-      const Transfer handed = write_all(descriptor_, block_.get(), held_);
-      if (handed.error_number != 0) {
-        // The failure belongs to this call: only what the host took of this call's own
-        // bytes counts as written; the held bytes of earlier calls are lost.
-        const std::size_t earlier = held_ - chunk;
-        const std::size_t taken_of_chunk = handed.count > earlier ? handed.count - earlier : 0;
-        held_ = 0;
-        return {done - chunk + taken_of_chunk, handed.error_number};
+      if (const Transfer handed = hand_over_answering(chunk); handed.error_number != 0) {
+        return {done - chunk + handed.count, handed.error_number};
       }
-      held_ = 0;
     }
   }
   if (hand_over_now == HandOver::now && held_ > 0) {
     const std::size_t own = std::min(held_, last_chunk_of(bytes.size()));
-    const std::size_t earlier = held_ - own;
-    const Transfer handed = write_all(descriptor_, block_.get(), held_);
-    held_ = 0;
-    if (handed.error_number != 0) {
-      const std::size_t taken_of_own = handed.count > earlier ? handed.count - earlier : 0;
-      return {done - own + taken_of_own, handed.error_number};
+    if (const Transfer handed = hand_over_answering(own); handed.error_number != 0) {
+      return {done - own + handed.count, handed.error_number};
     }
   }
   return {done, 0};
+}
+
+// The held bytes to the host, the last `own` of them this call's: how many of those the
+// host took. The failure belongs to this call, and the bytes of earlier calls, which DOS
+// has acknowledged, are never dropped: those the host did not take stay held for the
+// close, and the file writes through from then on, since the host's reservation was no
+// guarantee (a copy-on-write file system can fail a write into reserved room).
+HostFile::Transfer HostFile::hand_over_answering(std::size_t own) {
+  const std::size_t earlier = held_ - own;
+  const Transfer handed = write_making_room({block_.get(), held_});
+  if (handed.error_number == 0) {
+    held_ = 0;
+    return handed;
+  }
+  if (handed.count >= earlier) {
+    held_ = 0;
+    return {handed.count - earlier, handed.error_number};
+  }
+  held_ = earlier - handed.count;
+  std::memmove(block_.get(), block_.get() + handed.count, held_);
+  reservations_supported_ = false;
+  return {0, handed.error_number};
+}
+
+// A write that finds the disk full tries once more when other files give back room they
+// had reserved.
+HostFile::Transfer HostFile::write_making_room(std::span<const std::uint8_t> bytes) {
+  Transfer written = write_all(descriptor_, kind_, bytes.data(), bytes.size());
+  if ((written.error_number == ENOSPC || written.error_number == EDQUOT) && free_reserved_room_ &&
+      free_reserved_room_()) {
+    const Transfer again =
+        write_all(descriptor_, kind_, bytes.data() + written.count, bytes.size() - written.count);
+    written = {written.count + again.count, again.error_number};
+  }
+  return written;
+}
+
+bool HostFile::has_block() {
+  if (!block_ && !without_block_) {
+    block_.reset(new (std::nothrow) std::uint8_t[block_size]);
+    without_block_ = !block_;
+  }
+  return block_ != nullptr;
 }
 
 // How many of a call's `count` bytes can still be held after it: those after the last
@@ -145,7 +211,7 @@ std::size_t HostFile::last_chunk_of(std::size_t count) const {
 }
 
 HostFile::Transfer HostFile::write_through(std::span<const std::uint8_t> bytes) {
-  return write_all(descriptor_, bytes.data(), bytes.size());
+  return write_all(descriptor_, kind_, bytes.data(), bytes.size());
 }
 
 // Space the host has reserved cannot run out under a write, whatever a disk or a quota
@@ -198,6 +264,7 @@ int HostFile::cut() {
   if (kind_ != Kind::disk) {
     return 0;
   }
+  changed_ = true;
   if (const int error_number = read_position_ != read_end_ ? drop_read_ahead() : hand_over();
       error_number != 0) {
     return error_number;
@@ -223,7 +290,7 @@ int HostFile::hand_over() {
   if (held_ == 0) {
     return 0;
   }
-  const Transfer handed = write_all(descriptor_, block_.get(), held_);
+  const Transfer handed = write_making_room({block_.get(), held_});
   held_ -= handed.count;
   if (held_ > 0) {
     std::memmove(block_.get(), block_.get() + handed.count, held_);

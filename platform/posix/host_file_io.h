@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <sys/types.h>
 
@@ -33,7 +34,8 @@ public:
     int error_number = 0;
   };
 
-  // Allocates the block; `attach` gives it its descriptor.
+  // `attach` gives it its descriptor. The block is allocated when first needed; where it
+  // cannot be had, the file is read and written without gathering.
   HostFile();
   // Closes an owned descriptor; bytes still held are lost (hand them over first).
   ~HostFile();
@@ -65,6 +67,9 @@ public:
       return 0;
     }
     const std::size_t count = std::min(buffer.size(), read_end_ - read_position_);
+    if (count == 0) {
+      return 0;
+    }
     std::memcpy(buffer.data(), block_.get() + read_position_, count);
     read_position_ += count;
     return count;
@@ -73,7 +78,8 @@ public:
   enum class HandOver : std::uint8_t { later, now };
 
   // All of `bytes`, or fewer when the host refuses: then `count` is how many of this
-  // call's bytes the host took, and the bytes held from earlier calls are dropped.
+  // call's bytes the host took; bytes held from earlier calls that the host did not take
+  // stay held.
   Transfer write(std::span<const std::uint8_t> bytes, HandOver hand_over_now = HandOver::later);
   // Cuts a disk file at its position, after handing over what is held. Returns an errno.
   int cut();
@@ -92,9 +98,17 @@ public:
   [[nodiscard]] Kind kind() const { return kind_; }
   [[nodiscard]] bool raw() const { return raw_; }
   void set_raw(bool raw) { raw_ = raw; }
+  // Whether the file holds the run's write lock on the host file.
+  [[nodiscard]] bool locked() const { return locked_; }
+  void set_locked() { locked_ = true; }
+  // Whether a write or a cut has gone to the file since it was opened.
+  [[nodiscard]] bool changed() const { return changed_; }
 
 private:
   Transfer write_through(std::span<const std::uint8_t> bytes);
+  Transfer hand_over_answering(std::size_t own);
+  Transfer write_making_room(std::span<const std::uint8_t> bytes);
+  bool has_block();
   [[nodiscard]] std::size_t last_chunk_of(std::size_t count) const;
   int drop_read_ahead();
   // Whether the host has room for a whole block from the file's position on.
@@ -107,6 +121,9 @@ private:
   Writes writes_ = Writes::immediate;
   Descriptor ownership_ = Descriptor::borrowed;
   bool raw_ = false;
+  bool without_block_ = false;
+  bool locked_ = false;
+  bool changed_ = false;
   // Read-ahead: block_[read_position_, read_end_) is read from the host, not yet delivered.
   std::size_t read_position_ = 0;
   std::size_t read_end_ = 0;

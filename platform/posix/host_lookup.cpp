@@ -106,9 +106,10 @@ Entry entry_for(const std::string& directory, std::string_view component, LastEn
     }
   }
   if (match == LastEntry::by_name_up_to_case) {
-    return first_entry_where(directory, [&](std::string_view name) {
-      return same_dos_name(upper_case(name), component);
-    });
+    // To the letter: "odd.txt." and "odd.txt " are other files than ODD.TXT.
+    const std::string_view wanted = without_empty_extension(component);
+    return first_entry_where(directory,
+                             [&](std::string_view name) { return upper_case(name) == wanted; });
   }
   return first_entry_where(
       directory, [&](std::string_view name) { return same_dos_name(dos_form(name), component); });

@@ -3,11 +3,14 @@
 #include "platform/posix/host_extensions.h"
 #include "platform/posix/terminal_restore.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <poll.h>
+#include <unistd.h>
 
 namespace varlosk::posix {
 
@@ -153,6 +156,27 @@ bool wait_for_input(int descriptor) {
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return !ended;
+}
+
+ssize_t write_unless_ended(int descriptor, const void* bytes, std::size_t count) {
+  for (;;) {
+    if (ending_signal_number != 0) {
+      // Ended: only what the descriptor takes without waiting, at most a pipe's atomic
+      // write, which a pipe with room takes whole.
+      pollfd room{descriptor, POLLOUT, 0};
+      if (poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) {
+        errno = EPIPE;
+        return -1;
+      }
+      count = std::min<std::size_t>(count, PIPE_BUF);
+    }
+    // Without SA_RESTART, the ending signal wakes a write that waits: EINTR, or the bytes
+    // it wrote before.
+    const ssize_t written = ::write(descriptor, bytes, count);
+    if (written >= 0 || errno != EINTR) {
+      return written;
+    }
+  }
 }
 
 void end_by_ending_signal() {

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
+#include <sys/types.h>
 
 namespace varlosk::posix {
 
@@ -40,6 +42,11 @@ private:
 // has not been told of: false then. A signal that arrives just before the wait still ends
 // it.
 [[nodiscard]] bool wait_for_input(int descriptor);
+
+// One write(2) to a descriptor that may wait (a pipe, a FIFO, a terminal), woken by an end
+// from outside. Once the run is ended from outside, a write that would wait fails with
+// EPIPE instead: its bytes are lost, like bytes to a closed pipe.
+[[nodiscard]] ssize_t write_unless_ended(int descriptor, const void* bytes, std::size_t count);
 
 // After everything else is put back: ends the program by the signal that ended the run
 // from outside, with its default action; returns when none came.

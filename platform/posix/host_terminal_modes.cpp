@@ -47,6 +47,7 @@ bool set_run_modes(int descriptor) {
   }
   return change_modes(descriptor, [](termios& modes) {
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_output.h"
 
 #include "platform/posix/host_retry.h"
+#include "platform/posix/host_signals.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -11,8 +12,7 @@ namespace varlosk::posix {
 void TerminalOutput::flush() {
   std::string_view left = pending_;
   while (!left.empty()) {
-    const ssize_t written =
-        retry_on_interrupt([&] { return write(fd_, left.data(), left.size()); });
+    const ssize_t written = write_unless_ended(fd_, left.data(), left.size());
     if (written > 0) {
       left.remove_prefix(static_cast<std::size_t>(written));
       continue;

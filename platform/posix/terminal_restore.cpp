@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -116,6 +117,11 @@ void restore_terminal_now() {
   std::atomic_signal_fence(std::memory_order_acquire);
   std::size_t written = 0;
   while (written < sequence.length) {
+    // A terminal stopped or a pipe full is left as it is: this may run in a signal handler.
+    pollfd room{STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) {
+      break;
+    }
     const ssize_t count = retry_on_interrupt([&] {
       return ::write(STDOUT_FILENO, sequence.bytes + written, sequence.length - written);
     });

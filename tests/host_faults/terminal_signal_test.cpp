@@ -25,31 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The modes of a terminal nobody has changed: what the program must leave behind.
-termios fresh_terminal_modes() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios modes{};
-  const bool read = slave >= 0 && tcgetattr(slave, &modes) == 0;
-  if (slave >= 0) {
-    close(slave);
-  }
-  close(master);
-  if (!read) {
-    throw std::runtime_error("no terminal modes");
-  }
-  return modes;
-}
-
-bool same_modes(const termios& left, const termios& right) {
-  return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag &&
-         left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag &&
-         std::equal(std::begin(left.c_cc), std::end(left.c_cc), std::begin(right.c_cc));
-}
-
 // The FIFO's writing end, once the program has opened it for reading.
 int open_when_read(const std::filesystem::path& fifo) {
   for (int tries = 0; tries < 1000; ++tries) {
@@ -69,7 +44,7 @@ class SignalDuringARunOnATerminal : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringARunOnATerminal, PutsTheTerminalBack) {
   const int signal_number = GetParam();
-  const termios fresh = fresh_terminal_modes();
+  const termios fresh = test::fresh_terminal_modes();
   testing::ScratchDirectory scratch;
   const auto fifo = scratch.path() / "doc.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -95,7 +70,7 @@ TEST_P(SignalDuringARunOnATerminal, PutsTheTerminalBack) {
   close(writer);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, 128 + signal_number) << "ended by the signal itself";
-  EXPECT_TRUE(same_modes(session.terminal_modes(), fresh)) << "the terminal's modes are back";
+  EXPECT_TRUE(test::same_modes(session.terminal_modes(), fresh)) << "the terminal's modes are back";
   const std::string& output = session.output();
   const std::size_t hidden = output.rfind("\x1b[?25l");
   ASSERT_NE(hidden, std::string::npos) << "the run hid the cursor";

@@ -199,12 +199,14 @@ TEST_F(HostDosTest, ControlCCheckingOffSetsTheTerminalForTheRun) {
                 CHILD_CHECK(tcgetattr(0, &run) == 0);
                 CHILD_CHECK((run.c_lflag & run_mode_flags) == 0);
                 CHILD_CHECK(run.c_cc[VMIN] == 1 && run.c_cc[VTIME] == 0);
-                CHILD_CHECK(run.c_iflag == before.c_iflag);
+                // Flow control is off too: Ctrl-S is a key like any other.
+                CHILD_CHECK(run.c_iflag == (before.c_iflag & ~static_cast<tcflag_t>(IXON)));
                 dos.set_ctrl_c_checking(true);
                 CHILD_CHECK(dos.ctrl_c_checking());
                 termios after{};
                 CHILD_CHECK(tcgetattr(0, &after) == 0);
                 CHILD_CHECK(after.c_lflag == before.c_lflag);
+                CHILD_CHECK(after.c_iflag == before.c_iflag);
                 CHILD_CHECK(after.c_cc[VMIN] == before.c_cc[VMIN]);
                 dos.set_ctrl_c_checking(false);
               }

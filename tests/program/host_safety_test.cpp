@@ -378,7 +378,9 @@ std::vector<HostCase> host_cases() {
   std::vector<HostCase> cases;
 
   // Files that merely share a page file's DOS form are never page files.
-  for (const char* stranger : {".odd.txt", "odd.txt.bak", "odd.txt~", "Even.Txt.orig"}) {
+  // Nor are names that only end like one: a dot, two dots, a blank.
+  for (const char* stranger : {".odd.txt", "odd.txt.bak", "odd.txt~", "Even.Txt.orig", "odd.txt.",
+                               "ODD.TXT.", "even.txt.", "odd.txt..", "odd.txt "}) {
     HostCase& c = cases.emplace_back(whole_run(std::string("a file named ") + stranger,
                                                {{"doc.txt", two_pages}, {stranger, "the user's"}},
                                                {"doc.txt"}));

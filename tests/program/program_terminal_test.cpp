@@ -690,6 +690,53 @@ TEST(SlowRunOnTerminal, CtrlCNeitherInterruptsNorShows) {
   EXPECT_EQ(run.work.read("stty.after").value_or(""), run.work.read("stty.before").value_or(""));
 }
 
+// Ctrl-S is a key like any other: the terminal's output does not stop, every dot shows; then
+// SIGTERM ends the run within a second, by that signal, the page files ending at a line
+// end.
+TEST(SlowRunOnTerminal, CtrlSStopsNothingAndSigtermEndsTheRunAtOnce) {
+  constexpr int pairs = 1000;
+  const std::string document = pages(2 * pairs);
+  const std::size_t first_pair = document.find("\f\r\n", document.find('\f') + 1) + 3;
+  FifoRun run;
+  TmuxPane pane(
+      {"/bin/sh", "-c", "echo $$ > pid; exec \"$0\" \"$@\"", program, std::string(fifo_name)},
+      run.options);
+  FifoWriter writer(run.work.file(fifo_name));
+  ASSERT_TRUE(writer.is_open()) << "the program never opened its document";
+  ASSERT_TRUE(writer.write_all(document.substr(0, first_pair)));
+  ASSERT_TRUE(shows_row(
+      pane.wait_until([](const PaneState& state) { return shows_row(state, "."); }), "."));
+  pane.type("\x13");
+  ASSERT_TRUE(writer.write_all(document.substr(first_pair)));
+  const auto dots_shown = [](const PaneState& state) {
+    std::size_t dots = 0;
+    for (const std::string& row : state.rows) {
+      dots += static_cast<std::size_t>(std::count(row.begin(), row.end(), '.'));
+    }
+    return dots;
+  };
+  // The FIFO stays open: the program waits for more with every pair's dot on the screen.
+  const PaneState shown = pane.wait_until(
+      [&](const PaneState& state) { return dots_shown(state) >= std::size_t{pairs}; });
+  ASSERT_GE(dots_shown(shown), std::size_t{pairs}) << "the output stopped after Ctrl-S";
+
+  const pid_t program_pid = std::stoi(run.work.read("pid").value_or("0"));
+  ASSERT_GT(program_pid, 0);
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(program_pid, SIGTERM), 0);
+  while (kill(program_pid, 0) == 0 &&
+         std::chrono::steady_clock::now() - signalled < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1))
+      << "the run did not end within a second of SIGTERM";
+  EXPECT_EQ(pane.wait_for_exit(), std::optional<int>(128 + SIGTERM)) << "ended by SIGTERM itself";
+  const std::string odd = run.work.read("ODD.TXT").value_or("");
+  const std::string even = run.work.read("EVEN.TXT").value_or("");
+  EXPECT_TRUE(odd.ends_with("\r\n") && even.ends_with("\r\n")) << "a page file ends mid-line";
+  EXPECT_EQ(std::count(odd.begin(), odd.end(), '\f'), pairs) << "every odd page that came";
+}
+
 // Each dot shows when it is printed, not when its row is done: with the first page pair in
 // and the FIFO held open, the program waits for the rest with its dot on the screen.
 TEST(SlowRunOnTerminal, TheDotShowsBeforeTheRestOfTheDocumentArrives) {

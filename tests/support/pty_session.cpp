@@ -1,10 +1,12 @@
 #include "support/pty_session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -188,6 +190,30 @@ std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+}
+
+termios fresh_terminal_modes() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  const bool read = slave >= 0 && tcgetattr(slave, &modes) == 0;
+  if (slave >= 0) {
+    close(slave);
+  }
+  close(master);
+  if (!read) {
+    throw std::runtime_error("no terminal modes");
+  }
+  return modes;
+}
+
+bool same_modes(const termios& left, const termios& right) {
+  return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag &&
+         left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag &&
+         std::equal(std::begin(left.c_cc), std::end(left.c_cc), std::begin(right.c_cc));
 }
 
 } // namespace varlosk::test

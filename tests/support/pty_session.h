@@ -59,4 +59,10 @@ private:
   std::string output_;
 };
 
+// The modes of a fresh pseudo-terminal that nobody has changed: what a program must leave
+// behind.
+termios fresh_terminal_modes();
+// Whether two terminals' modes are the same, flags and control characters.
+bool same_modes(const termios& left, const termios& right);
+
 } // namespace varlosk::test

@@ -1,0 +1,233 @@
+// A page file's disk fills on a file system of its own: btrfs, whose copy-on-write can fail
+// a write into room that fallocate reserved, and XFS, which keeps its reservations. Each
+// disk is a loop mount made by the test in a private mount namespace, filled until about
+// one, two or three 64 KiB blocks are free, with old page files of several lengths. The run
+// ends with 61 "Disk full", each page file a prefix of the uninterrupted run's, and both
+// hold every page of the pairs before the one that did not fit: no line acknowledged to the
+// run is lost.
+
+#include "support/child_program.h"
+#include "support/line_model.h"
+#include "support/occurrences.h"
+#include "support/program_run.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace varlosk::faults {
+namespace {
+
+using testing::model_lines;
+using testing::model_split;
+using testing::ModelRun;
+using testing::occurrences;
+using testing::ScratchDirectory;
+
+constexpr std::size_t block = 64 * 1024;
+
+// What `path` holds, empty when it does not exist.
+std::string text_of(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct LoopDiskCase {
+  const char* file_system;
+  const char* make_file_system;
+  // The image's size: mkfs.xfs makes nothing below 300 MB.
+  const char* image_size;
+  std::size_t free_blocks;
+
+  friend std::ostream& operator<<(std::ostream& out, const LoopDiskCase& disk) {
+    return out << disk.file_system << " with " << disk.free_blocks << " blocks free";
+  }
+};
+
+// A file system of `kind` on a sparse image in `directory`, loop-mounted in this test's own
+// mount namespace, which takes the mount away with the test's process whatever happens.
+class LoopDisk {
+public:
+  LoopDisk(const ScratchDirectory& scratch, const LoopDiskCase& disk)
+      : mount_point_(scratch.path() / "disk") {
+    if (geteuid() != 0) {
+      why_not_ = "loop mounts need root";
+      return;
+    }
+    if (!std::filesystem::exists(disk.make_file_system)) {
+      why_not_ = std::string(disk.make_file_system) + " is not installed";
+      return;
+    }
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      why_not_ = "no private mount namespace here";
+      return;
+    }
+    const std::string image = scratch.file("disk.img");
+    const std::string log = scratch.file("disk.log");
+    std::filesystem::create_directory(mount_point_);
+    const std::string make = "truncate -s " + std::string(disk.image_size) + " '" + image +
+                             "' && " + disk.make_file_system + " -q -f '" + image + "' > '" + log +
+                             "' 2>&1";
+    if (std::system(make.c_str()) != 0) {
+      why_not_ = std::string(disk.make_file_system) + " failed: " + text_of(log);
+      return;
+    }
+    const std::string mount_loop = "mount -t " + std::string(disk.file_system) + " -o loop '" +
+                                   image + "' '" + mount_point_.string() + "' > '" + log + "' 2>&1";
+    if (std::system(mount_loop.c_str()) != 0) {
+      why_not_ =
+          std::string("the kernel cannot loop-mount ") + disk.file_system + ": " + text_of(log);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~LoopDisk() {
+    if (mounted_) {
+      umount2(mount_point_.c_str(), MNT_DETACH);
+    }
+  }
+  LoopDisk(const LoopDisk&) = delete;
+  LoopDisk& operator=(const LoopDisk&) = delete;
+
+  // Why the disk could not be made, empty when it is mounted.
+  [[nodiscard]] const std::string& why_not() const { return why_not_; }
+  [[nodiscard]] const std::filesystem::path& path() const { return mount_point_; }
+
+  // Bytes a user may still write, once what was written is on the disk.
+  [[nodiscard]] std::size_t free_bytes() const {
+    sync();
+    struct statvfs status {};
+    statvfs(mount_point_.c_str(), &status);
+    return static_cast<std::size_t>(status.f_bavail) * status.f_frsize;
+  }
+
+  // Fills the disk with a file of its own until about `room` bytes are free.
+  void fill_to(std::size_t room) const {
+    const std::filesystem::path filler = mount_point_ / "filler";
+    const int descriptor = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::vector<char> chunk(block, 'f');
+    // Written, not reserved, so that the file system counts it as any other data; the free
+    // space shrinks by more than each chunk (metadata), so the step shrinks with it.
+    for (std::size_t free = free_bytes(); free > room + block;) {
+      const std::size_t steps = std::max<std::size_t>((free - room) / block / 2, 1);
+      for (std::size_t i = 0; i < steps; ++i) {
+        if (write(descriptor, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+          close(descriptor);
+          return;
+        }
+      }
+      free = free_bytes();
+    }
+    close(descriptor);
+  }
+
+private:
+  std::filesystem::path mount_point_;
+  std::string why_not_;
+  bool mounted_ = false;
+};
+
+// 3,000 pages of 20 lines of 30 characters: each page file far larger than the room left,
+// and each page longer than the run-time's 512-byte buffer, so that the buffer of a file
+// holds bytes of two of its pages at most.
+std::string long_document() {
+  std::string text;
+  for (int page = 1; page <= 3000; ++page) {
+    for (int line = 1; line <= 20; ++line) {
+      std::string row = "page " + std::to_string(page) + " line " + std::to_string(line) + " ";
+      row.resize(30, '-');
+      text += row + (line == 20 ? "\f\r\n" : "\r\n");
+    }
+  }
+  return text;
+}
+
+class LoopDiskFills : public ::testing::TestWithParam<LoopDiskCase> {};
+
+TEST_P(LoopDiskFills, NoAcknowledgedLineIsLost) {
+  const LoopDiskCase& disk_case = GetParam();
+  if (std::getenv("VARLOSK_RUNNER") != nullptr) {
+    GTEST_SKIP() << "the disk's answers are under test here, not the program's memory: the run "
+                    "without the runner covers them";
+  }
+  ScratchDirectory scratch;
+  const LoopDisk disk(scratch, disk_case);
+  if (!disk.why_not().empty()) {
+    GTEST_SKIP() << disk.why_not();
+  }
+  const std::string document = long_document();
+  scratch.write("doc.txt", document);
+  const ModelRun model = model_split(model_lines(document, false));
+
+  // Old page files: empty, short, longer than a block, and far longer.
+  for (const std::size_t old_length :
+       {std::size_t{0}, std::size_t{1000}, std::size_t{70000}, std::size_t{300000}}) {
+    SCOPED_TRACE("old page files of " + std::to_string(old_length) + " bytes");
+    for (const char* name : {"ODD.TXT", "EVEN.TXT", "filler"}) {
+      std::filesystem::remove(disk.path() / name);
+    }
+    // Made before the disk fills: a full XFS has no room for a new file's inode.
+    for (const char* name : {"ODD.TXT", "EVEN.TXT"}) {
+      std::ofstream(disk.path() / name, std::ios::binary) << std::string(old_length, 'X');
+    }
+    disk.fill_to(disk_case.free_blocks * block);
+    const std::size_t room = disk.free_bytes();
+
+    ChildSetUp set_up;
+    set_up.arguments = {scratch.file("doc.txt")};
+    set_up.directory = disk.path();
+    set_up.standard_output_path = scratch.file("transcript");
+    const int status = run_to_end(set_up);
+    const std::string odd = text_of(disk.path() / "ODD.TXT");
+    const std::string even = text_of(disk.path() / "EVEN.TXT");
+    SCOPED_TRACE(std::to_string(room) + " bytes free; ODD.TXT " + std::to_string(odd.size()) +
+                 " bytes, EVEN.TXT " + std::to_string(even.size()));
+    EXPECT_EQ(status, 61);
+    EXPECT_TRUE(model.odd.starts_with(odd)) << "ODD.TXT is a prefix of the whole run's";
+    EXPECT_TRUE(model.even.starts_with(even)) << "EVEN.TXT is a prefix of the whole run's";
+    // A dot for each pair begun. The write that did not fit holds what the run-time's buffer
+    // of one file held: the end of the page of the pair before the last begun, and the
+    // start of the last. Every page of the pairs before those is in both files.
+    const std::string transcript = text_of(scratch.file("transcript"));
+    const std::string progress =
+        transcript.substr(transcript.find("\r\n", transcript.find("Now processing")));
+    const std::size_t pairs_begun =
+        occurrences(progress.substr(0, progress.find("Disk full")), ".");
+    const std::size_t odd_pages = occurrences(odd, "\f");
+    const std::size_t even_pages = occurrences(even, "\f");
+    EXPECT_GE(std::min(odd_pages, even_pages) + 2, pairs_begun)
+        << odd_pages << " odd pages, " << even_pages << " even pages after " << pairs_begun
+        << " pairs begun";
+    EXPECT_GT(odd_pages, 0U) << "the disk took nothing";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, LoopDiskFills,
+                         ::testing::Values(LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 1},
+                                           LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 2},
+                                           LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 3},
+                                           LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 1},
+                                           LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 2},
+                                           LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 3}),
+                         [](const ::testing::TestParamInfo<LoopDiskCase>& info) {
+                           return std::string(info.param.file_system) + "_" +
+                                  std::to_string(info.param.free_blocks) + "_blocks_free";
+                         });
+
+} // namespace
+} // namespace varlosk::faults

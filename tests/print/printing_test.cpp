@@ -431,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // The README's commands that print a page file with plain lp: the lines of its Printing
-// section that pipe the file into lp.
+// section's code blocks (indented, in a list item too) that pipe the file into lp.
 std::vector<std::string> readme_lp_recipe() {
   std::ifstream in(std::string(VARLOSK_SOURCE_DIR) + "/README.md");
   std::vector<std::string> commands;
@@ -439,9 +439,12 @@ std::vector<std::string> readme_lp_recipe() {
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("## ")) {
       in_section = line == "## Printing";
-    } else if (in_section && line.starts_with("    $ ") &&
-               line.find("| lp ") != std::string::npos) {
-      commands.push_back(line.substr(6));
+      continue;
+    }
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (in_section && indent != std::string::npos && indent >= 4 &&
+        line.compare(indent, 2, "$ ") == 0 && line.find("| lp ") != std::string::npos) {
+      commands.push_back(line.substr(indent + 2));
     }
   }
   return commands;

@@ -1,8 +1,14 @@
 #include "platform/posix/host_extensions.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/select.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 namespace varlosk::posix {
 
@@ -16,6 +22,25 @@ int reserve_file_space(int descriptor, off_t start, off_t length) {
   (void)length;
   errno = EOPNOTSUPP;
   return -1;
+#endif
+}
+
+bool keeps_reservations(int descriptor) {
+#if defined(__linux__)
+  // The magic numbers are 32 bits; f_type is a signed word of the host's size.
+  constexpr std::array<std::uint32_t, 3> copy_on_write = {
+      0x9123683E, // btrfs
+      0x2FC12FC1, // ZFS
+      0xCA451A4E, // bcachefs
+  };
+  struct statfs file_system {};
+  return fstatfs(descriptor, &file_system) != 0 ||
+         std::find(copy_on_write.begin(), copy_on_write.end(),
+                   static_cast<std::uint32_t>(file_system.f_type)) == copy_on_write.end();
+#else
+  // Where reserve_file_space reserves nothing, there is nothing to keep.
+  (void)descriptor;
+  return true;
 #endif
 }
 

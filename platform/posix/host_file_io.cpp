@@ -13,7 +13,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace varlosk::posix {
@@ -42,22 +41,6 @@ HostFile::Transfer write_all(int descriptor, HostFile::Kind kind, const std::uin
     transfer.count += static_cast<std::size_t>(written);
   }
   return transfer;
-}
-
-// Whether room that fallocate reserves is kept for the writes into it. A copy-on-write
-// file system writes each block anew, and can fail a write into reserved room for want of
-// space: there the host gathers nothing, so that no acknowledged byte waits in the block.
-bool keeps_reservations(int descriptor) {
-  // The magic numbers are 32 bits; f_type is a signed word of the host's size.
-  constexpr std::array<std::uint32_t, 3> copy_on_write = {
-      0x9123683E, // btrfs
-      0x2FC12FC1, // ZFS
-      0xCA451A4E, // bcachefs
-  };
-  struct statfs file_system {};
-  return fstatfs(descriptor, &file_system) != 0 ||
-         std::find(copy_on_write.begin(), copy_on_write.end(),
-                   static_cast<std::uint32_t>(file_system.f_type)) == copy_on_write.end();
 }
 
 off_t file_size_limit() {

@@ -38,7 +38,7 @@ void close_all(RunContext& run) {
   FileTable& files = run.files;
   while (!files.empty()) {
     OpenFile& file = files.first();
-    device_ops(file.device).close(file);
+    device_close(file);
   }
   files.selected = nullptr;
 }

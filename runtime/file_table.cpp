@@ -66,7 +66,7 @@ void FileTable::open_device(std::string_view name, DeviceKind kind, std::uint8_t
   file->device = kind;
   file->number = number;
   file->name_text.assign(name);
-  device_ops(kind).open(*file);
+  device_open(*file);
   file->more_data = true;
   enter(std::move(file));
 }

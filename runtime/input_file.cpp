@@ -98,8 +98,8 @@ void fill_from_device(InputFile& file) {
     file.more_data = false;
     return;
   }
-  const DosRunAnswer run = file.table.dos().read_byte_run(
-      file.handle, std::span(file.buffer.get(), file.buffer_capacity));
+  const DosRunAnswer run =
+      file.table.dos().read_byte_run(file.handle, std::span(file.buffer.get(), file.buffer.size()));
   if (run.stop && !run.stop->ok()) {
     raise_error(refused_transfer_error(file));
   }
@@ -186,10 +186,9 @@ struct DiskBytes {
 // The bytes of a named device, through its operations.
 struct DeviceBytes {
   InputFile& file;
-  const DeviceOps& device;
 
-  std::optional<std::uint8_t> next() const { return device.read_byte(file); }
-  void step_back() const { device.step_back(file); }
+  std::optional<std::uint8_t> next() const { return device_read_byte(file); }
+  void step_back() const { device_step_back(file); }
   // A named device is read a byte at a time.
   void take_ordinary(LineBuilder&) const {}
 };
@@ -306,7 +305,7 @@ SpaceString read_line(RunContext& run, std::int16_t number) {
       static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::input_past_end));
   const ScopedValue<OpenFile*> selection(run.files.selected, &file);
   if (file.device != DeviceKind::disk) {
-    return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});
+    return read_line_from(run, file, DeviceBytes{file});
   }
   return read_buffered_line(run, file);
 }
@@ -314,7 +313,7 @@ SpaceString read_line(RunContext& run, std::int16_t number) {
 bool at_end(RunContext& run, std::int16_t number) {
   auto& file =
       static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::bad_file_mode));
-  return device_ops(file.device).at_end(file);
+  return device_at_end(file);
 }
 
 } // namespace varlosk

@@ -16,11 +16,8 @@ class RunContext;
 class InputFile : public OpenFile {
 public:
   InputFile(FileTable& table, std::uint16_t buffer_size)
-      : OpenFile(table, FileMode::input, buffer_size), buffer_capacity(buffer_size) {}
+      : OpenFile(table, FileMode::input, buffer_size) {}
 
-  // The bytes `buffer` holds: buffer_size as opened. A character device, whose DOS reads
-  // take one byte each, fills it with a run of such reads.
-  const std::uint16_t buffer_capacity;
   // A character device's run met the device's end (DOS delivered 0 bytes) after the bytes
   // in the buffer: the end comes once they are used.
   bool end_after_buffer = false;

@@ -1,6 +1,5 @@
 #include "runtime/device_ops.h"
 
-#include "runtime/closing.h"
 #include "runtime/file_table.h"
 #include "runtime/input_file.h"
 #include "runtime/run_error.h"
@@ -16,7 +15,6 @@ namespace {
 struct DeviceOps {
   std::uint16_t refusal = 0;
   void (*open)(OpenFile& file) = nullptr;
-  void (*close)(OpenFile& file) = nullptr;
   bool (*at_end)(InputFile& file) = nullptr;
   std::optional<std::uint8_t> (*read_byte)(InputFile& file) = nullptr;
   void (*step_back)(InputFile& file) = nullptr;
@@ -42,10 +40,6 @@ void keyboard_open(OpenFile& file) {
   }
 }
 
-void keyboard_close(OpenFile& file) {
-  file.table.remove(file);
-}
-
 std::optional<std::uint8_t> keyboard_read_byte(InputFile& file) {
   if (file.count == 1) {
     file.count = 0;
@@ -60,10 +54,9 @@ void keyboard_step_back(InputFile& file) {
 }
 
 constexpr DeviceOps disk_ops{
-    .close = close_file, .at_end = disk_at_end, .read_byte = next_char, .step_back = unread_char};
+    .at_end = disk_at_end, .read_byte = next_char, .step_back = unread_char};
 constexpr DeviceOps keyboard_ops{.refusal = error::illegal_function_call,
                                  .open = keyboard_open,
-                                 .close = keyboard_close,
                                  .read_byte = keyboard_read_byte,
                                  .step_back = keyboard_step_back};
 // The screen, the console and the printers are output devices, refused as the document.
@@ -91,10 +84,6 @@ template <auto DeviceOps::*operation> [[nodiscard]] auto operation_of(const Open
 
 void device_open(OpenFile& file) {
   operation_of<&DeviceOps::open>(file)(file);
-}
-
-void device_close(OpenFile& file) {
-  operation_of<&DeviceOps::close>(file)(file);
 }
 
 bool device_at_end(InputFile& file) {

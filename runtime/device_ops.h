@@ -15,7 +15,6 @@ class InputFile;
 
 // A named device's own open; the disk kind opens through the disk open.
 void device_open(OpenFile& file);
-void device_close(OpenFile& file);
 // The end test of at_end.
 [[nodiscard]] bool device_at_end(InputFile& file);
 // The next byte, or nothing at the end.

@@ -185,6 +185,32 @@ void FileTable::close_bare_handle(DosHandle handle) {
   closing_handle.reset();
 }
 
+// Recorded as the close in progress; whether DOS closed the handle.
+bool FileTable::close_handle(OpenFile& file) {
+  closing_file = &file;
+  const bool closed = dos_.close(file.handle).ok();
+  closing_file = nullptr;
+  return closed;
+}
+
+void FileTable::close(OpenFile& file) {
+  if (file.device != DeviceKind::disk) {
+    remove(file);
+    return;
+  }
+  if (!close_handle(file)) {
+    const std::uint16_t refusal = refused_transfer_error(file);
+    remove(file);
+    raise_error(refusal);
+  }
+  remove(file);
+}
+
+void FileTable::release(OpenFile& file) {
+  (void)close_handle(file);
+  remove(file);
+}
+
 void FileTable::enter(std::unique_ptr<OpenFile> file) {
   by_number_[file->number] = file.get();
   files_.push_back(std::move(file));

@@ -3,14 +3,12 @@
 #include "runtime/byte_scan.h"
 #include "runtime/control_bytes.h"
 #include "runtime/device_ops.h"
-#include "runtime/file_errors.h"
 #include "runtime/line_builder.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
 #include "runtime/scoped_value.h"
 
 #include <cstring>
-#include <span>
 
 namespace varlosk {
 namespace {
@@ -89,92 +87,11 @@ struct LineInBuffer {
           no_control ? ControlBytes::none : ControlBytes::unknown};
 }
 
-// A character device delivers one byte per DOS read: the buffer takes a run of such reads
-// in one call, as many as DOS has ready. A run that met the end (0 bytes) leaves that end
-// for when its bytes are used; one that met a failure raises it at once, as the failed
-// read itself would.
-void fill_from_device(InputFile& file) {
-  if (file.end_after_buffer) {
-    file.more_data = false;
-    return;
-  }
-  const DosRunAnswer run =
-      file.table.dos().read_byte_run(file.handle, std::span(file.buffer.get(), file.buffer.size()));
-  if (run.stop && !run.stop->ok()) {
-    raise_error(refused_transfer_error(file));
-  }
-  if (run.delivered == 0) {
-    file.more_data = false;
-    return;
-  }
-  file.count = run.delivered;
-  file.position = 0;
-  file.end_after_buffer = run.stop.has_value();
-}
-
-} // namespace
-
-void fill_buffer(InputFile& file) {
-  if (file.char_device) {
-    fill_from_device(file);
-    return;
-  }
-  const DosAnswer answer =
-      file.table.dos().read(file.handle, std::span(file.buffer.get(), file.buffer_size));
-  if (!answer.ok()) {
-    raise_error(refused_transfer_error(file));
-  }
-  if (answer.value == 0) {
-    file.more_data = false;
-    return;
-  }
-  file.count = std::min(answer.value, file.buffer_size);
-  file.position = 0;
-}
-
-namespace {
-
-// next_char, written out at each place the line reader takes a byte.
-[[gnu::always_inline]] inline std::optional<std::uint8_t> take_byte(InputFile& file) {
-  if (!file.more_data) {
-    return std::nullopt;
-  }
-  if (file.position == file.count) {
-    fill_buffer(file);
-    if (!file.more_data) {
-      return std::nullopt;
-    }
-  }
-  const std::uint8_t byte = file.buffer[file.position++];
-  if (file.char_device) {
-    return byte;
-  }
-  if (byte == ctrl_z) {
-    // The document ends for good before its Ctrl-Z.
-    --file.position;
-    file.more_data = false;
-    return std::nullopt;
-  }
-  return byte;
-}
-
-} // namespace
-
-std::optional<std::uint8_t> next_char(InputFile& file) {
-  return take_byte(file);
-}
-
-void unread_char(InputFile& file) {
-  --file.position;
-}
-
-namespace {
-
 // The bytes of a disk name, taken straight from its buffer.
 struct DiskBytes {
   InputFile& file;
 
-  std::optional<std::uint8_t> next() const { return take_byte(file); }
+  std::optional<std::uint8_t> next() const { return next_char(file); }
   void step_back() const { unread_char(file); }
   void take_ordinary(LineBuilder& line) const {
     if (file.more_data) {

@@ -1,7 +1,6 @@
 #include "runtime/output_file.h"
 
 #include "runtime/byte_copy.h"
-#include "runtime/closing.h"
 #include "runtime/control_bytes.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_table.h"
@@ -24,22 +23,17 @@ using control_byte::line_feed;
 } // namespace
 
 void write_block(OutputFile& file, std::uint16_t count, Closing closing) {
-  FileTable& files = file.table;
-  const DosAnswer answer = files.dos().write(file.handle, std::span(file.buffer.get(), count));
+  const DosAnswer answer = file.table.dos().write(file.handle, std::span(file.buffer.get(), count));
   if (!answer.ok()) {
     const std::uint16_t refusal = refused_transfer_error(file);
     if (closing == Closing::yes) {
-      (void)close_handle(file);
-      files.remove(file);
+      throw LostFile{refusal};
     }
     raise_error(refusal);
   }
   if (answer.value < count) {
     // What DOS took stays in the file; the rest of the buffer is lost with the record.
-    const bool char_device = file.char_device;
-    (void)close_handle(file);
-    files.remove(file);
-    raise_error(char_device ? error::device_io_error : error::disk_full);
+    throw LostFile{file.char_device ? error::device_io_error : error::disk_full};
   }
 }
 
@@ -148,11 +142,7 @@ enum class TextBytes : std::uint8_t { exact, in_units };
   flush(file);
 }
 
-template <TextBytes readable>
-void write_page_line(RunContext& run, std::int16_t number, std::string_view text) {
-  auto& file =
-      static_cast<OutputFile&>(run.files.find_for(number, FileMode::output, error::bad_file_mode));
-  const ScopedValue<OpenFile*> selection(run.files.selected, &file);
+template <TextBytes readable> void write_line_bytes(OutputFile& file, std::string_view text) {
   if (!file.char_device) {
     const std::size_t count = text.size();
     if (readable == TextBytes::in_units &&
@@ -166,6 +156,19 @@ void write_page_line(RunContext& run, std::int16_t number, std::string_view text
     file.line_end();
   } else {
     write_device_line(file, text);
+  }
+}
+
+template <TextBytes readable>
+void write_page_line(RunContext& run, std::int16_t number, std::string_view text) {
+  auto& file =
+      static_cast<OutputFile&>(run.files.find_for(number, FileMode::output, error::bad_file_mode));
+  const ScopedValue<OpenFile*> selection(run.files.selected, &file);
+  try {
+    write_line_bytes<readable>(file, text);
+  } catch (const LostFile& lost) {
+    run.files.release(file);
+    raise_error(lost.error);
   }
 }
 

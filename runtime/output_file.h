@@ -30,7 +30,16 @@ void write_line(RunContext& run, std::int16_t number, const SpaceString& text);
 
 enum class Closing : bool { no, yes };
 
-// One byte into the buffer, the buffer to DOS, and one DOS write with its checks.
+// A write that costs the file its place in the table: DOS took fewer bytes than it was
+// given, or refused them while the file was closing. The caller of the write releases the
+// file (FileTable::release) and raises `error`.
+struct LostFile {
+  std::uint16_t error = 0;
+};
+
+// One byte into the buffer, the buffer to DOS, and one DOS write with its checks; a refused
+// write that leaves the file open raises its error, and one that loses the file throws
+// LostFile.
 void put_byte(OutputFile& file, std::uint8_t byte);
 void flush(OutputFile& file, Closing closing = Closing::no);
 void write_block(OutputFile& file, std::uint16_t count, Closing closing);

@@ -53,6 +53,7 @@ void keyboard_step_back(InputFile& file) {
   file.count = 1;
 }
 
+// A disk name opens through the disk open of the file table, and refuses nothing.
 constexpr DeviceOps disk_ops{
     .at_end = disk_at_end, .read_byte = next_char, .step_back = unread_char};
 constexpr DeviceOps keyboard_ops{.refusal = error::illegal_function_call,

@@ -170,7 +170,7 @@ SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
 SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t head_length) {
   char joined[SpaceString::held_inline];
   static_assert(unit_extent(work_area_size) <= sizeof joined);
-  copy_bytes(joined, file.buffer.units_at(file.position), head_length);
+  std::memcpy(joined, file.buffer.units_at(file.position), head_length);
   file.position = file.count;
   fill_buffer(file);
   if (!file.more_data) {
@@ -178,7 +178,7 @@ SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t 
   }
   const LineInBuffer rest = find_line(file, head_length);
   if (rest.shape == LineShape::whole) {
-    copy_bytes(joined + head_length, file.buffer.units_at(0), rest.length - head_length);
+    std::memcpy(joined + head_length, file.buffer.units_at(0), rest.length - head_length);
     file.position = rest.next_position;
     return SpaceString::copy_of_units(run.strings, joined, rest.length);
   }

@@ -108,7 +108,7 @@ void OutputFile::put_string(std::string_view item) {
   if (char_device) {
     put_each_byte(*this, bytes, count);
   } else if (count <= static_cast<std::size_t>(buffer_size - position)) {
-    copy_bytes(buffer.get() + position, bytes, count);
+    std::memcpy(buffer.get() + position, bytes, count);
     position = static_cast<std::uint16_t>(position + count);
   } else {
     put_in_pieces(*this, bytes, count);

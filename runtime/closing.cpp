@@ -1,7 +1,5 @@
 #include "runtime/closing.h"
 
-#include "runtime/device_ops.h"
-#include "runtime/file_errors.h"
 #include "runtime/file_table.h"
 #include "runtime/output_file.h"
 #include "runtime/run_context.h"
@@ -11,34 +9,24 @@
 
 namespace varlosk {
 
-bool close_handle(OpenFile& file) {
-  FileTable& files = file.table;
-  files.closing_file = &file;
-  const bool closed = files.dos().close(file.handle).ok();
-  files.closing_file = nullptr;
-  return closed;
-}
-
-void close_file(OpenFile& file) {
-  FileTable& files = file.table;
+void close_file(FileTable& files, OpenFile& file) {
   // Recorded for the whole close, so that a critical error inside it still releases it.
   files.closing_file = &file;
   if (file.mode == FileMode::output && !file.char_device) {
-    flush(static_cast<OutputFile&>(file), Closing::yes);
+    try {
+      flush(static_cast<OutputFile&>(file), Closing::yes);
+    } catch (const LostFile& lost) {
+      files.release(file);
+      raise_error(lost.error);
+    }
   }
-  if (!close_handle(file)) {
-    const std::uint16_t refusal = refused_transfer_error(file);
-    files.remove(file);
-    raise_error(refusal);
-  }
-  files.remove(file);
+  files.close(file);
 }
 
 void close_all(RunContext& run) {
   FileTable& files = run.files;
   while (!files.empty()) {
-    OpenFile& file = files.first();
-    device_ops(file.device).close(file);
+    close_file(files, files.first());
   }
   files.selected = nullptr;
 }

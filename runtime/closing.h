@@ -7,14 +7,12 @@
 
 namespace varlosk {
 
+class FileTable;
 class RunContext;
 
-// Closes the file's handle with DOS, recorded as the close in progress; whether DOS closed
-// it.
-bool close_handle(OpenFile& file);
-// Writes out an output file's buffer, closes the file with DOS and releases its record,
-// also when DOS refuses; raises the refusal.
-void close_file(OpenFile& file);
+// Writes out an output file's buffer, then closes the file (FileTable::close); a file that
+// the write-out lost is released. Raises the failure.
+void close_file(FileTable& files, OpenFile& file);
 // Closes every open file in order of opening, output files written out first.
 void close_all(RunContext& run);
 // Finishes a DOS close that a critical error cut short.

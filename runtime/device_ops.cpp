@@ -1,111 +1,102 @@
 #include "runtime/device_ops.h"
 
-#include "runtime/closing.h"
 #include "runtime/file_table.h"
 #include "runtime/input_file.h"
-#include "runtime/output_file.h"
 #include "runtime/run_error.h"
+
+#include <array>
+#include <cstddef>
 
 namespace varlosk {
 namespace {
 
+// What a kind does; an operation left empty is refused with `refusal`. Output files are
+// disk files only, since every other kind refuses its open for output, so no row writes.
+struct DeviceOps {
+  std::uint16_t refusal = 0;
+  void (*open)(OpenFile& file) = nullptr;
+  bool (*at_end)(InputFile& file) = nullptr;
+  std::optional<std::uint8_t> (*read_byte)(InputFile& file) = nullptr;
+  void (*step_back)(InputFile& file) = nullptr;
+};
+
 // A disk name: a file, or a character device that DOS found behind the name.
-class DiskOps final : public DeviceOps {
-public:
-  bool at_end(InputFile& file) const override {
-    if (!file.more_data) {
-      return true;
-    }
-    if (!next_char(file)) {
-      return true;
-    }
-    unread_char(file);
-    return false;
+bool disk_at_end(InputFile& file) {
+  if (!file.more_data || !next_char(file)) {
+    return true;
   }
-  void close(OpenFile& file) const override { close_file(file); }
-  void open(OpenFile&) const override {}
-  void step_back(InputFile& file) const override { unread_char(file); }
-  std::optional<std::uint8_t> read_byte(InputFile& file) const override { return next_char(file); }
-  void write_byte(OutputFile& file, std::uint8_t byte) const override { put_byte(file, byte); }
-};
-
-// A device that refuses every operation it does not support with one error.
-class RefusingOps : public DeviceOps {
-public:
-  explicit constexpr RefusingOps(std::uint16_t refusal) : refusal_(refusal) {}
-
-  bool at_end(InputFile&) const override { refuse(); }
-  void close(OpenFile&) const override { refuse(); }
-  void open(OpenFile&) const override { refuse(); }
-  void step_back(InputFile&) const override { refuse(); }
-  std::optional<std::uint8_t> read_byte(InputFile&) const override { refuse(); }
-  void write_byte(OutputFile&, std::uint8_t) const override { refuse(); }
-
-protected:
-  [[noreturn]] void refuse() const { raise_error(refusal_); }
-
-private:
-  std::uint16_t refusal_;
-};
+  unread_char(file);
+  return false;
+}
 
 // The keyboard: lines typed without echo, never an end. Its record's one-byte buffer
 // keeps the byte a step back gives back.
-class KeyboardOps final : public RefusingOps {
-public:
-  constexpr KeyboardOps() : RefusingOps(error::illegal_function_call) {}
-
-  void close(OpenFile& file) const override { file.table.remove(file); }
-  void open(OpenFile& file) const override {
-    if (file.mode != FileMode::input) {
-      raise_error(error::bad_file_mode);
-    }
-    if (!file.table.screen().has_keyboard()) {
-      raise_error(error::device_unavailable);
-    }
+void keyboard_open(OpenFile& file) {
+  if (file.mode != FileMode::input) {
+    raise_error(error::bad_file_mode);
   }
-  void step_back(InputFile& file) const override { file.count = 1; }
-  std::optional<std::uint8_t> read_byte(InputFile& file) const override {
-    if (file.count == 1) {
-      file.count = 0;
-      return file.buffer[0];
-    }
-    file.buffer[0] = file.table.screen().read_key();
+  if (!file.table.screen().has_keyboard()) {
+    raise_error(error::device_unavailable);
+  }
+}
+
+std::optional<std::uint8_t> keyboard_read_byte(InputFile& file) {
+  if (file.count == 1) {
+    file.count = 0;
     return file.buffer[0];
   }
-};
+  file.buffer[0] = file.table.screen().read_key();
+  return file.buffer[0];
+}
 
-// The screen, the console and the printers: output devices, refused as the document.
-class OutputDeviceOps final : public RefusingOps {
-public:
-  constexpr OutputDeviceOps() : RefusingOps(error::bad_file_mode) {}
-};
+void keyboard_step_back(InputFile& file) {
+  file.count = 1;
+}
 
-constexpr DiskOps disk_ops;
-constexpr KeyboardOps keyboard_ops;
-constexpr OutputDeviceOps output_device_ops;
+// A disk name opens through the disk open of the file table, and refuses nothing.
+constexpr DeviceOps disk_ops{
+    .at_end = disk_at_end, .read_byte = next_char, .step_back = unread_char};
+constexpr DeviceOps keyboard_ops{.refusal = error::illegal_function_call,
+                                 .open = keyboard_open,
+                                 .read_byte = keyboard_read_byte,
+                                 .step_back = keyboard_step_back};
+// The screen, the console and the printers are output devices, refused as the document.
+constexpr DeviceOps output_device_ops{.refusal = error::bad_file_mode};
 // The serial ports are not driven on this host.
-constexpr RefusingOps unavailable_ops{error::device_unavailable};
+constexpr DeviceOps unavailable_ops{.refusal = error::device_unavailable};
+
+// In the order of DeviceKind.
+constexpr std::array<const DeviceOps*, 10> device_table{
+    &disk_ops,        &keyboard_ops,      &output_device_ops, &output_device_ops, &unavailable_ops,
+    &unavailable_ops, &output_device_ops, &output_device_ops, &output_device_ops, &unavailable_ops,
+};
+static_assert(device_table.size() == static_cast<std::size_t>(DeviceKind::pipe) + 1);
+
+// The row's `operation`, or the row's refusal when it has none.
+template <auto DeviceOps::*operation> [[nodiscard]] auto operation_of(const OpenFile& file) {
+  const DeviceOps& ops = *device_table[static_cast<std::size_t>(file.device)];
+  if (ops.*operation == nullptr) {
+    raise_error(ops.refusal);
+  }
+  return ops.*operation;
+}
 
 } // namespace
 
-const DeviceOps& device_ops(DeviceKind kind) {
-  switch (kind) {
-  case DeviceKind::disk:
-    return disk_ops;
-  case DeviceKind::keyboard:
-    return keyboard_ops;
-  case DeviceKind::screen:
-  case DeviceKind::console:
-  case DeviceKind::printer1:
-  case DeviceKind::printer2:
-  case DeviceKind::printer3:
-    return output_device_ops;
-  case DeviceKind::serial1:
-  case DeviceKind::serial2:
-  case DeviceKind::pipe:
-    break;
-  }
-  return unavailable_ops;
+void device_open(OpenFile& file) {
+  operation_of<&DeviceOps::open>(file)(file);
+}
+
+bool device_at_end(InputFile& file) {
+  return operation_of<&DeviceOps::at_end>(file)(file);
+}
+
+std::optional<std::uint8_t> device_read_byte(InputFile& file) {
+  return operation_of<&DeviceOps::read_byte>(file)(file);
+}
+
+void device_step_back(InputFile& file) {
+  operation_of<&DeviceOps::step_back>(file)(file);
 }
 
 } // namespace varlosk

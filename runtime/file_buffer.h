@@ -22,13 +22,17 @@ public:
   // A buffer of `size` bytes, or none when there is no memory for it. Zeroed: the searches
   // read past the bytes DOS gave into bytes nothing else writes, and must find something
   // defined there, which they then leave out.
-  static FileBuffer allocate(std::size_t size) {
+  static FileBuffer allocate(std::uint16_t size) {
     FileBuffer buffer;
     buffer.bytes_.reset(new (std::nothrow) std::uint8_t[size + unit_reach_past_end]());
+    buffer.size_ = buffer.bytes_ ? size : 0;
     return buffer;
   }
 
   [[nodiscard]] explicit operator bool() const { return bytes_ != nullptr; }
+  // The bytes it holds, as allocated: a character device, whose DOS reads and writes take
+  // one byte each, has a buffer_size of 1 and reads a run of such reads into all of it.
+  [[nodiscard]] std::uint16_t size() const { return size_; }
   [[nodiscard]] std::uint8_t* get() const { return bytes_.get(); }
   [[nodiscard]] std::uint8_t& operator[](std::size_t index) const { return bytes_[index]; }
 
@@ -48,6 +52,7 @@ public:
 
 private:
   std::unique_ptr<std::uint8_t[]> bytes_;
+  std::uint16_t size_ = 0;
 };
 
 } // namespace varlosk

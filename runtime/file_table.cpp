@@ -66,7 +66,7 @@ void FileTable::open_device(std::string_view name, DeviceKind kind, std::uint8_t
   file->device = kind;
   file->number = number;
   file->name_text.assign(name);
-  device_ops(kind).open(*file);
+  device_open(*file);
   file->more_data = true;
   enter(std::move(file));
 }
@@ -183,6 +183,32 @@ void FileTable::close_bare_handle(DosHandle handle) {
   closing_handle = handle;
   (void)dos_.close(handle);
   closing_handle.reset();
+}
+
+// Recorded as the close in progress; whether DOS closed the handle.
+bool FileTable::close_handle(OpenFile& file) {
+  closing_file = &file;
+  const bool closed = dos_.close(file.handle).ok();
+  closing_file = nullptr;
+  return closed;
+}
+
+void FileTable::close(OpenFile& file) {
+  if (file.device != DeviceKind::disk) {
+    remove(file);
+    return;
+  }
+  if (!close_handle(file)) {
+    const std::uint16_t refusal = refused_transfer_error(file);
+    remove(file);
+    raise_error(refusal);
+  }
+  remove(file);
+}
+
+void FileTable::release(OpenFile& file) {
+  (void)close_handle(file);
+  remove(file);
 }
 
 void FileTable::enter(std::unique_ptr<OpenFile> file) {

@@ -48,6 +48,12 @@ public:
     }
     return *open;
   }
+  // Closes a file with nothing left for DOS: a disk file's handle with DOS, then the record
+  // goes, also when DOS refuses the close, which it then raises. A named device has no
+  // handle.
+  void close(OpenFile& file);
+  // Closes the handle of a file that cannot go on, whatever DOS answers, and removes it.
+  void release(OpenFile& file);
   // Releases the record and frees its number.
   void remove(OpenFile& file);
 
@@ -79,6 +85,7 @@ private:
   std::unique_ptr<OpenFile> allocate(FileMode mode, std::uint16_t buffer_size,
                                      std::size_t name_length, DosHandle handle_to_close);
   void close_bare_handle(DosHandle handle);
+  bool close_handle(OpenFile& file);
   void enter(std::unique_ptr<OpenFile> file);
 
   Dos& dos_;

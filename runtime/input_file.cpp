@@ -3,14 +3,12 @@
 #include "runtime/byte_scan.h"
 #include "runtime/control_bytes.h"
 #include "runtime/device_ops.h"
-#include "runtime/file_errors.h"
 #include "runtime/line_builder.h"
 #include "runtime/run_context.h"
 #include "runtime/run_error.h"
 #include "runtime/scoped_value.h"
 
 #include <cstring>
-#include <span>
 
 namespace varlosk {
 namespace {
@@ -89,92 +87,11 @@ struct LineInBuffer {
           no_control ? ControlBytes::none : ControlBytes::unknown};
 }
 
-// A character device delivers one byte per DOS read: the buffer takes a run of such reads
-// in one call, as many as DOS has ready. A run that met the end (0 bytes) leaves that end
-// for when its bytes are used; one that met a failure raises it at once, as the failed
-// read itself would.
-void fill_from_device(InputFile& file) {
-  if (file.end_after_buffer) {
-    file.more_data = false;
-    return;
-  }
-  const DosRunAnswer run = file.table.dos().read_byte_run(
-      file.handle, std::span(file.buffer.get(), file.buffer_capacity));
-  if (run.stop && !run.stop->ok()) {
-    raise_error(refused_transfer_error(file));
-  }
-  if (run.delivered == 0) {
-    file.more_data = false;
-    return;
-  }
-  file.count = run.delivered;
-  file.position = 0;
-  file.end_after_buffer = run.stop.has_value();
-}
-
-} // namespace
-
-void fill_buffer(InputFile& file) {
-  if (file.char_device) {
-    fill_from_device(file);
-    return;
-  }
-  const DosAnswer answer =
-      file.table.dos().read(file.handle, std::span(file.buffer.get(), file.buffer_size));
-  if (!answer.ok()) {
-    raise_error(refused_transfer_error(file));
-  }
-  if (answer.value == 0) {
-    file.more_data = false;
-    return;
-  }
-  file.count = std::min(answer.value, file.buffer_size);
-  file.position = 0;
-}
-
-namespace {
-
-// next_char, written out at each place the line reader takes a byte.
-[[gnu::always_inline]] inline std::optional<std::uint8_t> take_byte(InputFile& file) {
-  if (!file.more_data) {
-    return std::nullopt;
-  }
-  if (file.position == file.count) {
-    fill_buffer(file);
-    if (!file.more_data) {
-      return std::nullopt;
-    }
-  }
-  const std::uint8_t byte = file.buffer[file.position++];
-  if (file.char_device) {
-    return byte;
-  }
-  if (byte == ctrl_z) {
-    // The document ends for good before its Ctrl-Z.
-    --file.position;
-    file.more_data = false;
-    return std::nullopt;
-  }
-  return byte;
-}
-
-} // namespace
-
-std::optional<std::uint8_t> next_char(InputFile& file) {
-  return take_byte(file);
-}
-
-void unread_char(InputFile& file) {
-  --file.position;
-}
-
-namespace {
-
 // The bytes of a disk name, taken straight from its buffer.
 struct DiskBytes {
   InputFile& file;
 
-  std::optional<std::uint8_t> next() const { return take_byte(file); }
+  std::optional<std::uint8_t> next() const { return next_char(file); }
   void step_back() const { unread_char(file); }
   void take_ordinary(LineBuilder& line) const {
     if (file.more_data) {
@@ -186,10 +103,9 @@ struct DiskBytes {
 // The bytes of a named device, through its operations.
 struct DeviceBytes {
   InputFile& file;
-  const DeviceOps& device;
 
-  std::optional<std::uint8_t> next() const { return device.read_byte(file); }
-  void step_back() const { device.step_back(file); }
+  std::optional<std::uint8_t> next() const { return device_read_byte(file); }
+  void step_back() const { device_step_back(file); }
   // A named device is read a byte at a time.
   void take_ordinary(LineBuilder&) const {}
 };
@@ -254,7 +170,7 @@ SpaceString read_line_from(RunContext& run, InputFile& file, Bytes bytes) {
 SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t head_length) {
   char joined[SpaceString::held_inline];
   static_assert(unit_extent(work_area_size) <= sizeof joined);
-  copy_bytes(joined, file.buffer.units_at(file.position), head_length);
+  std::memcpy(joined, file.buffer.units_at(file.position), head_length);
   file.position = file.count;
   fill_buffer(file);
   if (!file.more_data) {
@@ -262,7 +178,7 @@ SpaceString read_line_past_buffer(RunContext& run, InputFile& file, std::size_t 
   }
   const LineInBuffer rest = find_line(file, head_length);
   if (rest.shape == LineShape::whole) {
-    copy_bytes(joined + head_length, file.buffer.units_at(0), rest.length - head_length);
+    std::memcpy(joined + head_length, file.buffer.units_at(0), rest.length - head_length);
     file.position = rest.next_position;
     return SpaceString::copy_of_units(run.strings, joined, rest.length);
   }
@@ -306,7 +222,7 @@ SpaceString read_line(RunContext& run, std::int16_t number) {
       static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::input_past_end));
   const ScopedValue<OpenFile*> selection(run.files.selected, &file);
   if (file.device != DeviceKind::disk) {
-    return read_line_from(run, file, DeviceBytes{file, device_ops(file.device)});
+    return read_line_from(run, file, DeviceBytes{file});
   }
   return read_buffered_line(run, file);
 }
@@ -314,7 +230,7 @@ SpaceString read_line(RunContext& run, std::int16_t number) {
 bool at_end(RunContext& run, std::int16_t number) {
   auto& file =
       static_cast<InputFile&>(run.files.find_for(number, FileMode::input, error::bad_file_mode));
-  return device_ops(file.device).at_end(file);
+  return device_at_end(file);
 }
 
 } // namespace varlosk

@@ -41,7 +41,7 @@ public:
       const std::size_t room = work_area_size - (size_ - charged_);
       const std::size_t taken = std::min(count, room);
       make_room(taken);
-      copy_bytes(storage_.data() + size_, bytes, taken);
+      std::memcpy(storage_.data() + size_, bytes, taken);
       size_ += taken;
       bytes += taken;
       count -= taken;

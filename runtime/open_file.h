@@ -38,7 +38,7 @@ public:
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
-  // The table that owns the record: the file's way to DOS, and to its own release.
+  // The table that owns the record: the file's way to DOS and to the keyboard.
   FileTable& table;
   std::uint8_t number = 0;
   const FileMode mode;

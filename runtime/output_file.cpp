@@ -1,10 +1,7 @@
 #include "runtime/output_file.h"
 
 #include "runtime/byte_copy.h"
-#include "runtime/byte_scan.h"
-#include "runtime/closing.h"
 #include "runtime/control_bytes.h"
-#include "runtime/device_ops.h"
 #include "runtime/file_errors.h"
 #include "runtime/file_table.h"
 #include "runtime/run_context.h"
@@ -23,50 +20,20 @@ using control_byte::carriage_return;
 using control_byte::ctrl_z;
 using control_byte::line_feed;
 
-// The column after `bytes`: printable bytes since the last CR, counted in 8 bits.
-std::uint8_t column_after(std::uint8_t column, const std::uint8_t* bytes, std::size_t count) {
-  std::size_t counted = column;
-  for (std::size_t offset = 0;;) {
-    const std::size_t printable = control_byte_offset(bytes + offset, count - offset);
-    counted += printable;
-    offset += printable;
-    if (offset == count) {
-      return static_cast<std::uint8_t>(counted);
-    }
-    if (bytes[offset] == carriage_return) {
-      counted = 0;
-    }
-    ++offset;
-  }
-}
-
-// Counts the buffer's bytes that the column does not count yet.
-void count_column(OutputFile& file) {
-  const std::uint16_t from = file.uncounted_from;
-  file.counted_column =
-      column_after(file.counted_column, file.buffer.get() + from, file.position - from);
-  file.uncounted_from = file.position;
-}
-
 } // namespace
 
 void write_block(OutputFile& file, std::uint16_t count, Closing closing) {
-  FileTable& files = file.table;
-  const DosAnswer answer = files.dos().write(file.handle, std::span(file.buffer.get(), count));
+  const DosAnswer answer = file.table.dos().write(file.handle, std::span(file.buffer.get(), count));
   if (!answer.ok()) {
     const std::uint16_t refusal = refused_transfer_error(file);
     if (closing == Closing::yes) {
-      (void)close_handle(file);
-      files.remove(file);
+      throw LostFile{refusal};
     }
     raise_error(refusal);
   }
   if (answer.value < count) {
     // What DOS took stays in the file; the rest of the buffer is lost with the record.
-    const bool char_device = file.char_device;
-    (void)close_handle(file);
-    files.remove(file);
-    raise_error(char_device ? error::device_io_error : error::disk_full);
+    throw LostFile{file.char_device ? error::device_io_error : error::disk_full};
   }
 }
 
@@ -77,10 +44,8 @@ void flush(OutputFile& file, Closing closing) {
     write_block(file, 0, closing);
   }
   if (file.position > 0) {
-    count_column(file);
     write_block(file, file.position, closing);
     file.position = 0;
-    file.uncounted_from = 0;
   }
 }
 
@@ -94,25 +59,14 @@ void put_byte(OutputFile& file, std::uint8_t byte) {
   file.buffer[file.position++] = byte;
 }
 
-// Only a disk name opens for output: every named device refuses it.
-std::uint8_t OutputFile::column() {
-  count_column(*this);
-  return counted_column;
-}
-
-std::uint8_t OutputFile::width() {
-  return line_width;
-}
-
 namespace {
 
 // The slower ways of put_string and line_end, kept out of their common way.
 
-[[gnu::noinline]] void put_through_device(OutputFile& file, const std::uint8_t* bytes,
-                                          std::size_t count) {
-  const DeviceOps& ops = device_ops(file.device);
+[[gnu::noinline]] void put_each_byte(OutputFile& file, const std::uint8_t* bytes,
+                                     std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    ops.write_byte(file, bytes[i]);
+    put_byte(file, bytes[i]);
   }
 }
 
@@ -141,10 +95,9 @@ namespace {
   }
 }
 
-[[gnu::noinline]] void line_end_through_device(OutputFile& file) {
-  const DeviceOps& ops = device_ops(file.device);
-  ops.write_byte(file, carriage_return);
-  ops.write_byte(file, line_feed);
+[[gnu::noinline]] void line_end_each_byte(OutputFile& file) {
+  put_byte(file, carriage_return);
+  put_byte(file, line_feed);
 }
 
 } // namespace
@@ -152,10 +105,10 @@ namespace {
 void OutputFile::put_string(std::string_view item) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(item.data());
   const std::size_t count = item.size();
-  if (device != DeviceKind::disk || char_device) {
-    put_through_device(*this, bytes, count);
+  if (char_device) {
+    put_each_byte(*this, bytes, count);
   } else if (count <= static_cast<std::size_t>(buffer_size - position)) {
-    copy_bytes(buffer.get() + position, bytes, count);
+    std::memcpy(buffer.get() + position, bytes, count);
     position = static_cast<std::uint16_t>(position + count);
   } else {
     put_in_pieces(*this, bytes, count);
@@ -163,8 +116,8 @@ void OutputFile::put_string(std::string_view item) {
 }
 
 void OutputFile::line_end() {
-  if (device != DeviceKind::disk || char_device) {
-    line_end_through_device(*this);
+  if (char_device) {
+    line_end_each_byte(*this);
     return;
   }
   // put_byte of CR and of LF, as a disk file takes them.
@@ -175,20 +128,34 @@ void OutputFile::line_end() {
   } else {
     line_end_in_pieces(*this);
   }
-  // The CR starts the column again and the LF does not count.
-  counted_column = 0;
-  uncounted_from = position;
 }
 
 namespace {
 
 enum class TextBytes : std::uint8_t { exact, in_units };
 
-// A page line through the print logic, for the files that the common way leaves out.
-[[gnu::noinline]] void print_page_line(OutputFile& file, std::string_view text) {
-  print_line(file, text);
-  if (file.char_device) {
-    flush(file);
+// A page line on a character device: each byte goes to DOS as the next arrives, and the
+// last one with the line.
+[[gnu::noinline]] void write_device_line(OutputFile& file, std::string_view text) {
+  file.put_string(text);
+  file.line_end();
+  flush(file);
+}
+
+template <TextBytes readable> void write_line_bytes(OutputFile& file, std::string_view text) {
+  if (!file.char_device) {
+    const std::size_t count = text.size();
+    if (readable == TextBytes::in_units &&
+        count + 2 <= static_cast<std::size_t>(file.buffer_size - file.position)) {
+      // The line and its CR LF fit.
+      file.buffer.store_units(file.position, text.data(), count);
+      file.position = static_cast<std::uint16_t>(file.position + count);
+    } else {
+      file.put_string(text);
+    }
+    file.line_end();
+  } else {
+    write_device_line(file, text);
   }
 }
 
@@ -197,21 +164,11 @@ void write_page_line(RunContext& run, std::int16_t number, std::string_view text
   auto& file =
       static_cast<OutputFile&>(run.files.find_for(number, FileMode::output, error::bad_file_mode));
   const ScopedValue<OpenFile*> selection(run.files.selected, &file);
-  if (file.device == DeviceKind::disk && !file.char_device && file.line_width == unlimited_width) {
-    // What the print logic does for a target without a width: the item, then the line
-    // end.
-    const std::size_t count = text.size();
-    if (readable == TextBytes::in_units &&
-        count + 2 <= static_cast<std::size_t>(file.buffer_size - file.position)) {
-      // The line and its CR LF fit.
-      file.buffer.store_units(file.position, text.data(), count);
-      file.position = static_cast<std::uint16_t>(file.position + count);
-    } else {
-      file.OutputFile::put_string(text);
-    }
-    file.OutputFile::line_end();
-  } else {
-    print_page_line(file, text);
+  try {
+    write_line_bytes<readable>(file, text);
+  } catch (const LostFile& lost) {
+    run.files.release(file);
+    raise_error(lost.error);
   }
 }
 

@@ -113,7 +113,9 @@ public:
     space.charge(text.size());
     space_ = &space;
     size_ = text.size();
-    copy_bytes(held_, text.data(), size_);
+    if (size_ > 0) {
+      std::memcpy(held_, text.data(), size_);
+    }
   }
   // A copy of the `length` bytes at `bytes`, which can be read in whole copy units.
   static SpaceString copy_of_units(StringSpace& space, const char* bytes, std::size_t length,

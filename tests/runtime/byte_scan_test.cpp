@@ -57,25 +57,6 @@ TEST(ByteScan, EveryByteBelow32IsAControlByte) {
   }
 }
 
-// Every length a copy takes a different way for, and the limits between them: exactly the
-// bytes asked for arrive, in order, and nothing beside them is touched.
-TEST(ByteCopy, CopiesExactlyTheRun) {
-  constexpr std::size_t guard = 40;
-  for (std::size_t length = 0; length <= 600; ++length) {
-    std::vector<char> from(length);
-    for (std::size_t i = 0; i < length; ++i) {
-      from[i] = static_cast<char>(i * 7 + 1);
-    }
-    std::vector<char> to(length + 2 * guard, '#');
-    copy_bytes(to.data() + guard, from.data(), length);
-    EXPECT_EQ(std::string(to.begin(), to.begin() + guard), std::string(guard, '#')) << length;
-    EXPECT_EQ(std::string(to.begin() + guard, to.begin() + guard + static_cast<long>(length)),
-              std::string(from.begin(), from.end()))
-        << length;
-    EXPECT_EQ(std::string(to.end() - guard, to.end()), std::string(guard, '#')) << length;
-  }
-}
-
 // A copy in units carries the run and may fill the rest of its extent, never beyond it.
 TEST(ByteCopy, CopyInUnitsStaysWithinTheExtent) {
   constexpr std::size_t guard = 64;

@@ -254,7 +254,6 @@ TEST(OpenFile, CreateClosesTheNewHandleAndOpensAgain) {
   EXPECT_TRUE(file.truncate_pending);
   EXPECT_EQ(file.name_text, std::string("C:\\DOCS\\ODD.TXT") + '\0');
   EXPECT_EQ(file.buffer_size, 512);
-  EXPECT_EQ(file.line_width, 255);
   EXPECT_TRUE(file.more_data);
 }
 

@@ -51,49 +51,9 @@ TEST(WriteLine, PageFileFormat) {
     for (const auto& text : c.texts) {
       write_line(*context.run, 2, text);
     }
+    expect_console_prints_next(context, "the page lines went to the file alone");
     close_all(*context.run);
     EXPECT_EQ(context.pc.files.read_file(odd_path), c.bytes) << c.why;
-  }
-}
-
-TEST(WriteLine, ColumnCountsPrintableBytesSinceTheLastCr) {
-  SimContext context;
-  context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
-  auto& file = static_cast<OutputFile&>(*context.run->files.find(2));
-  print_item(file, "AB\f\n\tC");
-  EXPECT_EQ(file.column(), 3) << "LF, form feed and tab do not count";
-  print_item(file, "X\rYZ");
-  EXPECT_EQ(file.column(), 2) << "a CR starts again";
-  print_item(file, std::string(260, 'W'));
-  EXPECT_EQ(file.column(), (2 + 260) % 256) << "counted in 8 bits";
-  EXPECT_EQ(file.width(), 255);
-  print_line(file, "");
-  EXPECT_EQ(file.column(), 0);
-  expect_console_prints_next(context, "the file's items went to the file alone");
-  EXPECT_EQ(file.column(), 0);
-}
-
-TEST(WriteLine, ColumnCountsTheBytesOfABlockThatWentToDos) {
-  struct ColumnCase {
-    std::vector<std::string> items;
-    int column;
-    const char* why;
-  };
-  const ColumnCase cases[] = {
-      {{std::string(500, 'A') + "\r" + std::string(20, 'B')}, 20, "the CR in the block written"},
-      {{std::string(600, 'A'), "x\ry"}, 1, "the CR after it"},
-      {{std::string(1000, 'A')}, 1000 % 256, "no CR, two blocks written"},
-      {{std::string(511, 'A'), "\r", "BC"}, 2, "the CR the last byte of the block"},
-  };
-  for (const auto& c : cases) {
-    SimContext context;
-    context.run->files.open_file("ODD.TXT", 2, -1, FileMode::output);
-    auto& file = static_cast<OutputFile&>(*context.run->files.find(2));
-    for (const auto& item : c.items) {
-      print_item(file, item);
-    }
-    EXPECT_FALSE(context.pc.dos.calls_of(DosFunction::write).empty()) << c.why;
-    EXPECT_EQ(file.column(), c.column) << c.why;
   }
 }
 

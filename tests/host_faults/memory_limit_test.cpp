@@ -60,6 +60,9 @@ std::string why_not_here() {
   if (std::getenv("VARLOSK_RUNNER") != nullptr) {
     return "the runner (valgrind) needs more address space than any of these limits";
   }
+  if (VARLOSK_PROGRAM_EMULATED) {
+    return "the program runs under an emulator, whose own address space the limit holds";
+  }
   return {};
 }
 

@@ -60,6 +60,7 @@ protected:
   std::optional<int> next_job_pages() {
     const std::optional<std::string> pdf = cupsd_.take_output(queue);
     if (!pdf) {
+      ADD_FAILURE() << cupsd_.output_failure();
       return std::nullopt;
     }
     return pdf_page_count(work_.write("job.pdf", *pdf));

@@ -188,13 +188,15 @@ public:
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   bool wait_for_output(const std::string& text) const {
-    for (int tries = 0; tries < 400; ++tries) {
+    // A limit for a loaded machine, not a timing.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
       if (output().find(text) != std::string::npos) {
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return output().find(text) != std::string::npos;
   }
   void press_enter() const { ASSERT_EQ(write(input_, "\n", 1), 1); }
   int wait_for_exit() {
@@ -229,7 +231,7 @@ protected:
         {"lp", "-d", queue, "-o", "document-format=text/plain", calibration}, cupsd_.environment());
     ASSERT_EQ(printed.status, 0) << printed.output;
     const std::optional<std::string> pdf = cupsd_.take_output(queue);
-    ASSERT_TRUE(pdf.has_value()) << "the calibration job did not end";
+    ASSERT_TRUE(pdf.has_value()) << "the calibration job: " << cupsd_.output_failure();
     map_ = std::make_unique<GlyphMap>(work_.write("calibration.pdf", *pdf));
     ASSERT_EQ(map_->failure(), "");
   }
@@ -249,7 +251,7 @@ protected:
   void expect_printed(const std::string& page_file, const std::string& pass,
                       bool last_page_first = false) {
     const std::optional<std::string> pdf = cupsd_.take_output(queue);
-    ASSERT_TRUE(pdf.has_value()) << "the " << pass << " pass did not end";
+    ASSERT_TRUE(pdf.has_value()) << "the " << pass << " pass: " << cupsd_.output_failure();
     const std::string path = work_.write(pass + ".pdf", *pdf);
     EXPECT_EQ(pdf_page_count(path), static_cast<int>(form_feed_pages(page_file))) << pass;
     auto expected = expected_pages(page_file, *map_);
@@ -367,7 +369,7 @@ TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
   EXPECT_EQ(printed.status, failure_case.status) << printed.output;
   EXPECT_NE(printed.output.find(failure_case.message), std::string::npos) << printed.output;
   if (failure_case.jobs > 0) {
-    EXPECT_TRUE(cupsd_.take_output(queue).has_value());
+    EXPECT_TRUE(cupsd_.take_output(queue).has_value()) << cupsd_.output_failure();
   }
   EXPECT_EQ(cupsd_.completed_jobs(queue), failure_case.jobs);
   EXPECT_TRUE(std::filesystem::is_empty(work_.path() / "tmp"));
@@ -430,8 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-// The README's commands that print a page file with plain lp: the lines of its Printing
-// section's code blocks (indented, in a list item too) that pipe the file into lp.
+// The README's commands that print a page file with plain lp: the code lines of its
+// Printing section that pipe the file into lp.
 std::vector<std::string> readme_lp_recipe() {
   std::ifstream in(std::string(VARLOSK_SOURCE_DIR) + "/README.md");
   std::vector<std::string> commands;
@@ -439,12 +441,13 @@ std::vector<std::string> readme_lp_recipe() {
   for (std::string line; std::getline(in, line);) {
     if (line.starts_with("## ")) {
       in_section = line == "## Printing";
-      continue;
-    }
-    const std::size_t indent = line.find_first_not_of(' ');
-    if (in_section && indent != std::string::npos && indent >= 4 &&
-        line.compare(indent, 2, "$ ") == 0 && line.find("| lp ") != std::string::npos) {
-      commands.push_back(line.substr(indent + 2));
+    } else if (in_section && line.starts_with("    ")) {
+      // A code line, also inside a numbered step, where it is indented further.
+      const std::size_t prompt = line.find_first_not_of(' ');
+      if (prompt != std::string::npos && line.compare(prompt, 2, "$ ") == 0 &&
+          line.find("| lp ") != std::string::npos) {
+        commands.push_back(line.substr(prompt + 2));
+      }
     }
   }
   return commands;

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* generic_pdf_ppd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 constexpr std::chrono::milliseconds poll_interval{100};
+// Limits, not timings: a loaded machine with two cores may take this long.
+constexpr std::chrono::seconds cupsd_start_limit{60};
 
 int wait_status_of(int wait_status) {
   return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
@@ -159,7 +161,7 @@ void PrivateCupsd::start() {
     failure_ = std::string("fork: ") + std::strerror(errno);
     return;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + cupsd_start_limit;
   while (std::chrono::steady_clock::now() < deadline) {
     int wait_status = 0;
     if (waitpid(daemon_, &wait_status, WNOHANG) == daemon_) {
@@ -174,7 +176,7 @@ void PrivateCupsd::start() {
     }
     std::this_thread::sleep_for(poll_interval);
   }
-  failure_ = "cupsd did not answer within 20 s";
+  failure_ = "cupsd did not answer within " + std::to_string(cupsd_start_limit.count()) + " s";
 }
 
 std::string PrivateCupsd::output_file(const std::string& queue) const {
@@ -189,19 +191,46 @@ std::string PrivateCupsd::add_queue(const std::string& queue, const std::string&
   return added.status == 0 ? std::string() : "lpadmin: " + added.output;
 }
 
+bool PrivateCupsd::has_active_jobs(const std::string& queue) const {
+  const CommandResult jobs = run_command({"lpstat", "-o", queue}, environment());
+  return jobs.status != 0 || !jobs.output.empty();
+}
+
 std::optional<std::string> PrivateCupsd::take_output(const std::string& queue,
                                                      std::chrono::seconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
-  const std::string name = "output/" + queue + ".pdf";
+  std::size_t& taken = taken_jobs_[queue];
+  // The file device's file is opened, and emptied, when a job starts printing, so it is only
+  // whole once the print system reports the job as ended; a job that starts before the file
+  // is read could empty it, which the second look at the queue catches.
   while (std::chrono::steady_clock::now() < end) {
-    const CommandResult jobs = run_command({"lpstat", "-o", queue}, environment());
-    if (jobs.status == 0 && jobs.output.empty() && scratch_.exists(name)) {
-      std::optional<std::string> pdf = scratch_.read(name);
+    const std::size_t ended = completed_jobs(queue);
+    if (ended > taken + 1) {
+      output_failure_ = std::to_string(ended - taken) + " jobs of " + queue +
+                        " ended since its last PDF was taken";
+      return std::nullopt;
+    }
+    if (ended == taken + 1 && !has_active_jobs(queue)) {
+      std::optional<std::string> pdf = scratch_.read("output/" + queue + ".pdf");
+      if (has_active_jobs(queue) || completed_jobs(queue) != ended) {
+        output_failure_ = "another job of " + queue + " started before the PDF of job " +
+                          std::to_string(ended) + " was read";
+        return std::nullopt;
+      }
+      if (!pdf.has_value()) {
+        output_failure_ =
+            "job " + std::to_string(ended) + " of " + queue + " ended but wrote no file";
+        return std::nullopt;
+      }
       std::filesystem::remove(output_file(queue));
+      taken = ended;
+      output_failure_.clear();
       return pdf;
     }
     std::this_thread::sleep_for(poll_interval);
   }
+  output_failure_ =
+      "no further job of " + queue + " ended within " + std::to_string(deadline.count()) + " s";
   return std::nullopt;
 }
 

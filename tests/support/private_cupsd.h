@@ -8,6 +8,7 @@
 #include "support/scratch_directory.h"
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -44,10 +45,15 @@ public:
   // IPP media name); the error's text, or empty.
   std::string add_queue(const std::string& queue, const std::string& default_media);
 
-  // Waits until `queue` has no job waiting or printing; the PDF its last job wrote, which
-  // is removed so that the next job's is told apart; none at the deadline.
+  // Waits until the next job of `queue` has ended, as the print system reports it, with no
+  // other job after it; the PDF it wrote, which is removed so that the next job's is told
+  // apart. None at the deadline, or when more than one job ended or a later one started
+  // since the last PDF taken: their PDFs share one file. output_failure() tells which.
   std::optional<std::string> take_output(const std::string& queue,
-                                         std::chrono::seconds deadline = std::chrono::seconds(40));
+                                         std::chrono::seconds deadline = std::chrono::seconds(180));
+
+  // Why the last take_output() returned none; empty once one returns a PDF.
+  [[nodiscard]] const std::string& output_failure() const { return output_failure_; }
 
   // The jobs of `queue` that have ended.
   [[nodiscard]] std::size_t completed_jobs(const std::string& queue) const;
@@ -57,9 +63,12 @@ public:
 private:
   void start();
   [[nodiscard]] std::string output_file(const std::string& queue) const;
+  [[nodiscard]] bool has_active_jobs(const std::string& queue) const;
 
   ScratchDirectory scratch_;
   std::string failure_;
+  std::string output_failure_;
+  std::map<std::string, std::size_t> taken_jobs_; // the queue's jobs whose PDF was taken
   pid_t daemon_ = -1;
 };
 

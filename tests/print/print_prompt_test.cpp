@@ -35,6 +35,10 @@ bool shows(const test::PaneState& state, const std::string& line) {
 class PrintPrompt : public ::testing::Test {
 protected:
   void SetUp() override {
+    if (VARLOSK_PROGRAM_EMULATED) {
+      GTEST_SKIP()
+          << "varlosk-print starts varlosk itself, which runs here only under the emulator";
+    }
     if (!cupsd_.failure().empty()) {
       GTEST_SKIP() << "the private cupsd cannot start: " << cupsd_.failure();
     }

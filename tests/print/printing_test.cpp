@@ -218,14 +218,16 @@ private:
 class PrintThroughCups : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (VARLOSK_PROGRAM_EMULATED) {
-      GTEST_SKIP()
-          << "varlosk-print starts varlosk itself, which runs here only under the emulator";
-    }
     if (!cupsd_.failure().empty()) {
       GTEST_SKIP() << "the private cupsd cannot start: " << cupsd_.failure();
     }
   }
+
+  // varlosk-print starts varlosk itself, which the kernel cannot run where the programs
+  // under test run under an emulator.
+  static constexpr bool runs_varlosk_print_here = !VARLOSK_PROGRAM_EMULATED;
+  static constexpr const char* emulated =
+      "varlosk-print starts varlosk, which runs here only under the emulator";
 
   // The queue, and the glyph map of its PDFs from a calibration job.
   void add_queue(const std::string& media) {
@@ -277,6 +279,9 @@ protected:
 class PrintCases : public PrintThroughCups, public ::testing::WithParamInterface<PrintCase> {};
 
 TEST_P(PrintCases, EachPassPutsEveryPageOnOneSheetAndLeavesTheDirectoryAsItWas) {
+  if (!runs_varlosk_print_here) {
+    GTEST_SKIP() << emulated;
+  }
   const PrintCase& print_case = GetParam();
   add_queue(print_case.queue_media);
   if (HasFatalFailure()) {
@@ -360,6 +365,9 @@ std::ostream& operator<<(std::ostream& out, const FailureCase& failure_case) {
 class PrintFailures : public PrintThroughCups, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
+  if (!runs_varlosk_print_here) {
+    GTEST_SKIP() << emulated;
+  }
   const FailureCase& failure_case = GetParam();
   ASSERT_EQ(cupsd_.add_queue(queue, "na_letter_8.5x11in"), "");
   const std::filesystem::path user = work_.path() / "user";

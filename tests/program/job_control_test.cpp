@@ -13,6 +13,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace varlosk::test {
@@ -113,6 +115,53 @@ public:
     return pane_.wait_until([&](const PaneState& s) { return shows_row(s, row); });
   }
 
+  // Waits until a row of the pane is `row` and bash's next prompt stands below it, the
+  // cursor after it; the pane then.
+  PaneState wait_for_prompt_below(const std::string& row) const {
+    return pane_.wait_until([&](const PaneState& s) {
+      const auto found = std::find(s.rows.begin(), s.rows.end(), row);
+      return found != s.rows.end() && found + 1 != s.rows.end() && found[1] == "$" &&
+             s.cursor.row == static_cast<int>(found + 1 - s.rows.begin()) && s.cursor.column == 2;
+    });
+  }
+
+  // Waits until the pane's rows are those of one of `layouts`, the rest blank; the pane
+  // and the first layout it shows (the first of all when it shows none).
+  std::pair<PaneState, std::vector<std::string>>
+  wait_for_one_of(const std::vector<std::vector<std::string>>& layouts) const {
+    const auto shows = [](const PaneState& s, const std::vector<std::string>& rows) {
+      for (std::size_t row = 0; row < s.rows.size(); ++row) {
+        if (s.rows[row] != (row < rows.size() ? rows[row] : "")) {
+          return false;
+        }
+      }
+      return true;
+    };
+    const PaneState seen = pane_.wait_until([&](const PaneState& s) {
+      return std::any_of(layouts.begin(), layouts.end(),
+                         [&](const std::vector<std::string>& rows) { return shows(s, rows); });
+    });
+    for (const std::vector<std::string>& rows : layouts) {
+      if (shows(seen, rows)) {
+        return {seen, rows};
+      }
+    }
+    return {seen, layouts.front()};
+  }
+
+  // Whether the job has ended (a zombie or reaped) before the deadline.
+  [[nodiscard]] bool job_ends() const {
+    const auto give_up = std::chrono::steady_clock::now() + pane_deadline;
+    while (std::chrono::steady_clock::now() < give_up) {
+      const std::optional<char> state = process_state(job_);
+      if (!state || state == 'Z') {
+        return true;
+      }
+      std::this_thread::sleep_for(poll_interval);
+    }
+    return false;
+  }
+
   // Starts `command` as job 1 behind "marker", and the modes the terminal had before; the
   // job's process.
   pid_t start_job(const std::string& command) {
@@ -176,7 +225,8 @@ PaneState foreground_run() {
   work.write("doc.txt", document);
   JobShell shell(work);
   shell.enter("stty -g > stty-before; echo marker; varlosk doc.txt; echo \"status=$?\"");
-  const PaneState ended = shell.wait_for_row("status=0");
+  // The cursor is compared, so the prompt after the status must be drawn.
+  const PaneState ended = shell.wait_for_prompt_below("status=0");
   shell.expect_modes_as_before(work, "in the foreground");
   return ended;
 }
@@ -205,22 +255,27 @@ TEST(JobControl, AConsoleRunInTheBackgroundStopsAndStartsAtTheCursorOnceInTheFor
   ASSERT_TRUE(shell.job_stops());
   // Stopped before it wrote anything, or asked for the cursor (whose answer bash would
   // have read as typed keys).
-  const PaneState stopped = shell.state();
-  const std::vector<std::string> before_fg = {
+  const std::vector<std::string> command_rows = {
       "$ stty -g > stty-before; echo marker; varlosk doc.txt &", "marker",
-      "[1] " + std::to_string(pid), "$"};
+      "[1] " + std::to_string(pid)};
+  // bash draws its prompt, and tells of the stop above it when it has seen the stop
+  // first, so the stop may come before or after the prompt.
+  std::vector<std::string> prompt_first = command_rows;
+  prompt_first.emplace_back("$");
+  std::vector<std::string> stop_first = command_rows;
+  stop_first.insert(stop_first.end(), {"", "[1]+  Stopped                 varlosk doc.txt", "$"});
+  const auto [stopped, before_fg] = shell.wait_for_one_of({prompt_first, stop_first});
   for (std::size_t row = 0; row < stopped.rows.size(); ++row) {
     EXPECT_EQ(stopped.rows[row], row < before_fg.size() ? before_fg[row] : "") << "row " << row;
   }
   EXPECT_FALSE(work.exists("ODD.TXT"));
 
   shell.enter("fg; echo \"status=$?\"");
-  const PaneState ended = shell.wait_for_row("status=0");
+  const PaneState ended = shell.wait_for_prompt_below("status=0");
   // bash shows the job's command before it continues it; the transcript starts on the
   // row below, and the marker above stays.
-  const std::vector<std::string> above = {"$ stty -g > stty-before; echo marker; varlosk doc.txt &",
-                                          "marker", ended.rows.at(2), "$ fg; echo \"status=$?\"",
-                                          "varlosk doc.txt"};
+  std::vector<std::string> above(before_fg.begin(), before_fg.end() - 1);
+  above.insert(above.end(), {"$ fg; echo \"status=$?\"", "varlosk doc.txt"});
   ASSERT_GE(ended.rows.size(), above.size() + transcript_rows.size());
   for (std::size_t row = 0; row < above.size(); ++row) {
     EXPECT_EQ(ended.rows[row], above[row]) << "row " << row;
@@ -272,6 +327,10 @@ TEST(JobControl, ARunSentToTheBackgroundPutsTheTerminalBackWithoutStopping) {
   ASSERT_TRUE(shows_row(shell.wait_for_row("[1]+ varlosk fifo &"), "[1]+ varlosk fifo &"));
   EXPECT_EQ(write(writer, document.data(), document.size()), static_cast<ssize_t>(document.size()));
   close(writer);
+  // In the background the run still draws its last rows where it left its cursor, over
+  // what bash showed meanwhile; the wait is typed once it has ended, so that its rows
+  // come after the run's. A run that stopped instead is still waited for below.
+  EXPECT_TRUE(shell.job_ends()) << "the run did not end in the background";
   // bash's wait ends at a stop too, with 128 and the signal.
   shell.enter("wait " + std::to_string(*pid) + "; echo \"status=$?\"");
   EXPECT_TRUE(shows_row(shell.wait_for_row("status=0"), "status=0"));

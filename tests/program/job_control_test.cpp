@@ -231,7 +231,18 @@ PaneState foreground_run() {
   return ended;
 }
 
-TEST(JobControl, ARedirectedRunInTheBackgroundFinishesWithoutStopping) {
+// The shell runs the program by its name and tells its jobs by their process; under an
+// emulator the name is a script's and the process the emulator's.
+class JobControl : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (VARLOSK_PROGRAM_EMULATED) {
+      GTEST_SKIP() << "the program runs under an emulator, whose process the shell's jobs are";
+    }
+  }
+};
+
+TEST_F(JobControl, ARedirectedRunInTheBackgroundFinishesWithoutStopping) {
   ScratchDirectory work;
   work.write("doc.txt", document);
   JobShell shell(work);
@@ -247,7 +258,7 @@ TEST(JobControl, ARedirectedRunInTheBackgroundFinishesWithoutStopping) {
   shell.expect_modes_as_before(work, "redirected in the background");
 }
 
-TEST(JobControl, AConsoleRunInTheBackgroundStopsAndStartsAtTheCursorOnceInTheForeground) {
+TEST_F(JobControl, AConsoleRunInTheBackgroundStopsAndStartsAtTheCursorOnceInTheForeground) {
   ScratchDirectory work;
   work.write("doc.txt", document);
   JobShell shell(work);
@@ -304,7 +315,7 @@ TEST(JobControl, AConsoleRunInTheBackgroundStopsAndStartsAtTheCursorOnceInTheFor
 
 // A run that has taken the terminal in the foreground, stopped and sent to the background
 // (`bg`), puts the terminal back from there when it ends, without a stop of its own.
-TEST(JobControl, ARunSentToTheBackgroundPutsTheTerminalBackWithoutStopping) {
+TEST_F(JobControl, ARunSentToTheBackgroundPutsTheTerminalBackWithoutStopping) {
   ScratchDirectory work;
   const std::string fifo = work.file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -348,7 +359,7 @@ struct KilledJob {
 
 // `kill %1` sends SIGTERM and then SIGCONT; the job ends by the SIGTERM within the second
 // that the shell gives it, whether stopped for the terminal or blocked on a FIFO.
-TEST(JobControl, KillEndsAStoppedOrBlockedJobBySigterm) {
+TEST_F(JobControl, KillEndsAStoppedOrBlockedJobBySigterm) {
   const KilledJob jobs[] = {
       {"a console run stopped for the foreground", "varlosk doc.txt &", 'T', false},
       {"a console run of a FIFO, stopped for the foreground", "varlosk fifo &", 'T', false},

@@ -4,6 +4,7 @@
 // with DOS's own values. Two implementations stand behind it: the host (platform/posix)
 // and an in-memory PC for the run-time's tests (platform/sim).
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,10 @@ using DosHandle = std::uint16_t;
 
 inline constexpr DosHandle standard_input = 0;
 inline constexpr DosHandle standard_output = 1;
+// The handles below this one are DOS's own devices; the first file opened gets it.
+inline constexpr DosHandle first_file_handle = 5;
+// How many handles the program's handle table holds, its devices included.
+inline constexpr std::size_t handle_count = 256;
 
 // The most bytes that one DOS read or write moves, and the most reads in one run.
 inline constexpr std::uint16_t largest_transfer = 0xFFFF;
@@ -42,6 +47,8 @@ inline constexpr std::uint16_t console_input = 0x0001;
 inline constexpr std::uint16_t console_output = 0x0002;
 inline constexpr std::uint16_t raw_mode = 0x0020;
 inline constexpr std::uint16_t char_device = 0x0080;
+// The whole word that the console device answers with.
+inline constexpr std::uint16_t console_device = 0x80D3;
 } // namespace device_info
 
 struct DosVersion {

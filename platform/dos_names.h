@@ -16,6 +16,14 @@ namespace varlosk {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
+[[nodiscard]] inline std::string dos_upper_case(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    c = dos_upper(c);
+  }
+  return upper;
+}
+
 [[nodiscard]] constexpr bool is_dos_separator(char c) {
   return c == '\\' || c == '/';
 }

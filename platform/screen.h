@@ -8,6 +8,12 @@
 
 namespace varlosk {
 
+// Light grey on black: the attribute of cleared cells and of text written without one.
+inline constexpr std::uint8_t default_attribute = 7;
+// The largest screen a mode reports, whatever the size of the window that shows it.
+inline constexpr int most_columns = 254;
+inline constexpr int most_rows = 255;
+
 struct ScreenMode {
   std::uint8_t columns = 80;
   std::uint8_t rows = 25;

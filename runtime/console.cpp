@@ -66,7 +66,7 @@ void Console::start() {
   }
   window_top_ = 1;
   window_bottom_ = static_cast<std::uint8_t>(screen_rows_ - 1);
-  attribute_ = 7;
+  attribute_ = default_attribute;
   stream_col_ = 1;
   started_ = false;
   redirected_ = is_redirected_device(dos_.device_information(standard_output));

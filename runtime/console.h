@@ -73,7 +73,7 @@ private:
   std::uint8_t cursor_row_ = 1;
   std::uint8_t cursor_col_ = 1;
   std::uint8_t stream_col_ = 1;
-  std::uint8_t attribute_ = 7;
+  std::uint8_t attribute_ = default_attribute;
   std::uint8_t page_ = 0;
   bool started_ = false;
   bool hide_pending_ = false;

@@ -27,12 +27,9 @@ namespace varlosk::posix {
 
 namespace {
 
-constexpr std::size_t handle_count = 256;
-constexpr DosHandle first_file_handle = 5;
 constexpr std::uint8_t drive_c = 2;               // 0 is A
 constexpr std::uint8_t drive_c_for_directory = 3; // 1 is A
 constexpr std::uint16_t disk_file_on_c = drive_c;
-constexpr std::uint16_t console_device = 0x80D3;
 // The size of the blocks in which the run-time writes a file.
 constexpr std::size_t dos_block_size = 512;
 // What a pipe or FIFO read as a file holds. With the host's usual 64 KiB its writer and
@@ -299,7 +296,7 @@ DosAnswer HostDos::device_information(DosHandle handle) {
   }
   if ((handle == standard_input && isatty(STDIN_FILENO) == 1) ||
       (handle == standard_output && state.screen.is_console())) {
-    return {0, console_device};
+    return {0, device_info::console_device};
   }
   if (file->kind() == HostFile::Kind::disk) {
     return {0, disk_file_on_c};

@@ -1,6 +1,7 @@
 #include "platform/posix/host_lookup.h"
 
 #include "platform/dos_names.h"
+#include "platform/path_parts.h"
 #include "platform/posix/host_names.h"
 
 #include <algorithm>
@@ -15,26 +16,6 @@ namespace varlosk::posix {
 namespace {
 
 using Outcome = HostLookup::Outcome;
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-std::vector<std::string_view> split_components(std::string_view path) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !is_separator(path[end])) {
-      ++end;
-    }
-    if (end > start) {
-      components.push_back(path.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return components;
-}
 
 // A component that could lead anywhere but to an entry of its directory.
 bool is_unusable_component(std::string_view component) {
@@ -87,14 +68,6 @@ template <typename Matches> Entry first_entry_where(const std::string& directory
   return entry;
 }
 
-std::string upper_case(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    c = dos_upper(c);
-  }
-  return upper;
-}
-
 Entry entry_for(const std::string& directory, std::string_view component, LastEntry match) {
   for (const std::string_view name : {component, without_empty_extension(component)}) {
     struct stat status {};
@@ -109,7 +82,7 @@ Entry entry_for(const std::string& directory, std::string_view component, LastEn
     // To the letter: "odd.txt." and "odd.txt " are other files than ODD.TXT.
     const std::string_view wanted = without_empty_extension(component);
     return first_entry_where(directory,
-                             [&](std::string_view name) { return upper_case(name) == wanted; });
+                             [&](std::string_view name) { return dos_upper_case(name) == wanted; });
   }
   return first_entry_where(
       directory, [&](std::string_view name) { return same_dos_name(dos_form(name), component); });
@@ -133,12 +106,13 @@ bool is_directory(const std::string& path) {
 HostLookup look_up_host_path(std::string_view canonical_name, LastComponent last,
                              LastEntry entry_match, const NamedFile* named_file) {
   if (canonical_name.size() < 3 || canonical_name.substr(0, 2) != "C:" ||
-      !is_separator(canonical_name[2])) {
+      !is_dos_separator(canonical_name[2])) {
     return {Outcome::path_not_found, {}, 0};
   }
-  const std::vector<std::string_view> components = split_components(canonical_name.substr(2));
+  const std::vector<std::string_view> components =
+      path_parts(canonical_name.substr(2), is_dos_separator, EmptyParts::dropped);
   // "DOC\" after a regular file DOC is no name of it.
-  const bool names_directory = is_separator(canonical_name.back());
+  const bool names_directory = is_dos_separator(canonical_name.back());
   for (const std::string_view component : components) {
     if (is_unusable_component(component)) {
       return {Outcome::path_not_found, {}, 0};

@@ -1,5 +1,7 @@
 #include "platform/posix/host_names.h"
 
+#include "platform/path_parts.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -22,19 +24,8 @@ std::optional<std::vector<std::string>> working_directory_components() {
 }
 
 std::vector<std::string_view> host_components(std::string_view path) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) {
-      end = path.size();
-    }
-    if (end > start) {
-      components.push_back(path.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return components;
+  return path_parts(
+      path, [](char c) { return c == '/'; }, EmptyParts::dropped);
 }
 
 std::string dos_path(const std::vector<std::string>& host_components) {

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal_cells.h"
 
 #include "platform/posix/terminal_restore.h"
+#include "platform/screen.h"
 
 #include <string_view>
 
@@ -8,7 +9,6 @@ namespace varlosk::posix {
 
 namespace {
 
-constexpr std::uint8_t default_attribute = 7;
 constexpr std::size_t flush_threshold = 8192;
 
 } // namespace

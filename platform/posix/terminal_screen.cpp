@@ -25,12 +25,9 @@ namespace {
 constexpr int standard_input_fd = 0;
 constexpr int standard_output_fd = 1;
 
-constexpr int most_columns = 254;
-constexpr int most_rows = 255;
 // The size of a terminal that reports none and whose description names none.
 constexpr TerminalSize unknown_terminal_size{80, 24};
 
-constexpr std::uint8_t default_attribute = 7;
 constexpr std::uint8_t bell = 7;
 constexpr std::uint8_t line_feed = 10;
 constexpr std::uint8_t carriage_return = 13;

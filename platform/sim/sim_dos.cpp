@@ -13,7 +13,6 @@ namespace {
 
 using Node = SimFileSystem::Node;
 
-constexpr DosHandle first_file_handle = 5;
 constexpr std::uint16_t invalid_drive = 15;
 constexpr std::uint16_t redirected_to_drive_c = 0x0002;
 

@@ -1,3 +1,4 @@
+#include "platform/dos_names.h"
 #include "platform/sim/sim_node.h"
 #include "platform/sim/sim_path.h"
 
@@ -17,14 +18,14 @@ struct SetUpPath {
 };
 
 SetUpPath parse_set_up_path(const std::string& path) {
-  if (path.size() < 3 || path[1] != ':' || !dos_path::is_separator(path[2])) {
+  if (path.size() < 3 || path[1] != ':' || !is_dos_separator(path[2])) {
     throw std::logic_error("the simulated PC wants a full path such as C:\\DOCS\\X.TXT, not \"" +
                            path + "\"");
   }
-  SetUpPath parsed{dos_path::upper(path[0]), {}};
+  SetUpPath parsed{dos_upper(path[0]), {}};
   for (const std::string& component : dos_path::components(std::string_view(path).substr(3))) {
     if (!component.empty()) {
-      parsed.components.push_back(dos_path::upper(component));
+      parsed.components.push_back(dos_upper_case(component));
     }
   }
   return parsed;
@@ -50,7 +51,7 @@ SimFileSystem::SimFileSystem() {
 }
 
 void SimFileSystem::add_drive(char letter) {
-  const char drive = dos_path::upper(letter);
+  const char drive = dos_upper(letter);
   if (drive < 'A' || drive > 'Z') {
     throw std::logic_error(std::string("no drive letter: ") + letter);
   }
@@ -61,7 +62,7 @@ void SimFileSystem::add_drive(char letter) {
 }
 
 void SimFileSystem::set_current_drive(char letter) {
-  const char drive = dos_path::upper(letter);
+  const char drive = dos_upper(letter);
   if (!drives_.contains(drive)) {
     throw std::logic_error(std::string("no drive ") + drive + ": in the simulated PC");
   }
@@ -69,7 +70,7 @@ void SimFileSystem::set_current_drive(char letter) {
 }
 
 void SimFileSystem::set_current_directory(char drive, std::string path) {
-  const char letter = dos_path::upper(drive);
+  const char letter = dos_upper(drive);
   if (!drives_.contains(letter)) {
     throw std::logic_error(std::string("no drive ") + letter + ": in the simulated PC");
   }
@@ -81,7 +82,7 @@ void SimFileSystem::set_current_directory(char drive, std::string path) {
     if (!directory.empty()) {
       directory.push_back('\\');
     }
-    directory += dos_path::upper(component);
+    directory += dos_upper_case(component);
   }
   current_directories_[letter] = std::move(directory);
 }
@@ -167,7 +168,7 @@ void SimFileSystem::limit_entries(const std::string& directory, std::size_t free
 }
 
 void SimFileSystem::add_char_device(const std::string& name, std::string input) {
-  std::shared_ptr<Node>& device = devices_[dos_path::upper(name)];
+  std::shared_ptr<Node>& device = devices_[dos_upper_case(name)];
   if (device) {
     throw std::logic_error("the device \"" + name + "\" exists already");
   }
@@ -176,7 +177,7 @@ void SimFileSystem::add_char_device(const std::string& name, std::string input) 
 }
 
 std::string SimFileSystem::device_output(const std::string& name) const {
-  const auto device = devices_.find(dos_path::upper(name));
+  const auto device = devices_.find(dos_upper_case(name));
   if (device == devices_.end()) {
     throw std::logic_error("no device \"" + name + "\" in the simulated PC");
   }
@@ -202,7 +203,7 @@ SimFileSystem::Location SimFileSystem::locate(std::string_view name) const {
   Location location;
   char drive = current_drive_;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = dos_path::upper(name[0]);
+    drive = dos_upper(name[0]);
     name.remove_prefix(2);
   }
   const auto root = drives_.find(drive);
@@ -213,7 +214,7 @@ SimFileSystem::Location SimFileSystem::locate(std::string_view name) const {
   location.drive = static_cast<std::uint8_t>(drive - 'A');
 
   std::vector<std::string> path;
-  if (!name.empty() && dos_path::is_separator(name.front())) {
+  if (!name.empty() && is_dos_separator(name.front())) {
     name.remove_prefix(1);
   } else {
     for (const std::string& component : dos_path::components(current_directories_.at(drive))) {
@@ -234,7 +235,7 @@ SimFileSystem::Location SimFileSystem::locate(std::string_view name) const {
       location.error = dos_error::path_not_found;
       return location;
     }
-    const auto entry = directory->entries.find(dos_path::upper(component));
+    const auto entry = directory->entries.find(dos_upper_case(component));
     if (entry == directory->entries.end() || entry->second->kind != Node::Kind::directory) {
       location.error = dos_error::path_not_found;
       return location;
@@ -242,7 +243,7 @@ SimFileSystem::Location SimFileSystem::locate(std::string_view name) const {
     directory = entry->second;
   }
   location.directory = directory;
-  location.last = dos_path::upper(path.back());
+  location.last = dos_upper_case(path.back());
   if (location.last.empty()) {
     location.error = dos_error::path_not_found;
     return location;

@@ -1,35 +1,13 @@
 #include "platform/sim/sim_path.h"
 
 #include "platform/dos_names.h"
+#include "platform/path_parts.h"
 
 namespace varlosk::sim::dos_path {
 
-char upper(char character) {
-  return dos_upper(character);
-}
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& character : result) {
-    character = upper(character);
-  }
-  return result;
-}
-
-bool is_separator(char character) {
-  return character == '\\' || character == '/';
-}
-
 std::vector<std::string> components(std::string_view path) {
-  std::vector<std::string> result(1);
-  for (const char character : path) {
-    if (is_separator(character)) {
-      result.emplace_back();
-    } else {
-      result.back().push_back(character);
-    }
-  }
-  return result;
+  const std::vector<std::string_view> parts = path_parts(path, is_dos_separator, EmptyParts::kept);
+  return {parts.begin(), parts.end()};
 }
 
 std::string_view name_part(std::string_view component) {

@@ -1,7 +1,6 @@
 #pragma once
 
-// The text of DOS names as the simulated PC reads them: "\" and "/" separate, a to z
-// compare as A to Z.
+// The text of DOS names as the simulated PC reads them: "\" and "/" separate.
 
 #include <string>
 #include <string_view>
@@ -9,9 +8,6 @@
 
 namespace varlosk::sim::dos_path {
 
-[[nodiscard]] char upper(char character);
-[[nodiscard]] std::string upper(std::string_view text);
-[[nodiscard]] bool is_separator(char character);
 // The pieces between separators, empty ones kept: "" gives one empty piece.
 [[nodiscard]] std::vector<std::string> components(std::string_view path);
 // What comes before the first ".": "NUL" of "NUL.TXT".

@@ -132,7 +132,7 @@ private:
 
 struct Cell {
   std::uint8_t byte = ' ';
-  std::uint8_t attribute = 7;
+  std::uint8_t attribute = default_attribute;
 
   friend bool operator==(Cell, Cell) = default;
 };
@@ -295,7 +295,7 @@ private:
   bool ctrl_c_ = true;
   std::uint16_t extended_ = 0;
   int keys_read_ = 0;
-  std::uint16_t console_information_ = 0x80D3;
+  std::uint16_t console_information_ = device_info::console_device;
 };
 
 // One simulated PC, ready for a run.

@@ -7,7 +7,6 @@ namespace varlosk::sim {
 
 namespace {
 
-constexpr std::uint8_t default_attribute = 7;
 constexpr std::uint8_t text_mode_rows = 25;
 
 } // namespace

@@ -14,9 +14,6 @@ namespace varlosk::windows {
 
 namespace {
 
-constexpr std::uint8_t default_attribute = 7;
-constexpr int largest_width = 254;
-constexpr int largest_height = 255;
 constexpr DWORD run_output_mode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
 
 } // namespace
@@ -99,8 +96,8 @@ ScreenMode ConsoleWindow::mode() {
     return mode;
   }
   const SMALL_RECT w = state_->window();
-  mode.columns = static_cast<std::uint8_t>(std::clamp(w.Right - w.Left + 1, 1, largest_width));
-  mode.rows = static_cast<std::uint8_t>(std::clamp(w.Bottom - w.Top + 1, 2, largest_height));
+  mode.columns = static_cast<std::uint8_t>(std::clamp(w.Right - w.Left + 1, 1, most_columns));
+  mode.rows = static_cast<std::uint8_t>(std::clamp(w.Bottom - w.Top + 1, 2, most_rows));
   mode.text_mode_columns = mode.columns;
   mode.text_mode_rows = mode.rows;
   return mode;

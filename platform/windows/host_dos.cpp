@@ -19,9 +19,6 @@ namespace varlosk::windows {
 
 namespace {
 
-constexpr std::size_t handle_count = 256;
-constexpr DosHandle first_file_handle = 5;
-constexpr std::uint16_t console_device = 0x80D3;
 constexpr DWORD run_input_mode_off = ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
 
 HostFile::Kind kind_of(HANDLE handle) {
@@ -229,7 +226,7 @@ DosAnswer HostDos::device_information(DosHandle handle) {
   }
   if ((handle == standard_input && is_console_handle(file->handle())) ||
       (handle == standard_output && state.screen.is_console())) {
-    return {0, console_device};
+    return {0, device_info::console_device};
   }
   if (handle == standard_output && kind_of(file->handle()) == HostFile::Kind::disk) {
     return {0, current_drive_index()};

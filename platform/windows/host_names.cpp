@@ -1,6 +1,7 @@
 #include "platform/windows/host_names.h"
 
 #include "platform/dos_names.h"
+#include "platform/path_parts.h"
 
 #include <windows.h>
 
@@ -19,17 +20,10 @@ bool is_short_name(const std::string& component) {
   return component == "." || component == ".." || dos_form(component) == component;
 }
 
-std::string upper_case(std::string text) {
-  for (char& c : text) {
-    c = dos_upper(c);
-  }
-  return text;
-}
-
 // A component whose short name is still no 8.3 name (a volume without short names)
 // takes the DOS form rule.
 std::string component_form(const std::string& component) {
-  const std::string upper = upper_case(component);
+  const std::string upper = dos_upper_case(component);
   return is_short_name(upper) ? upper : dos_form(component);
 }
 
@@ -43,20 +37,19 @@ std::string forms_of_components(const std::string& path) {
   std::size_t start = 0;
   // The drive ("Z:") stays as it is, and a relative name may follow it ("C:x.txt").
   if (begins_with_drive(path)) {
-    result = upper_case(path.substr(0, 2));
+    result = dos_upper_case(path.substr(0, 2));
     start = 2;
   }
-  while (start <= path.size()) {
-    std::size_t end = start;
-    while (end < path.size() && !is_dos_separator(path[end])) {
-      ++end;
+  const std::string_view rest = std::string_view(path).substr(start);
+  for (const std::string_view component : path_parts(rest, is_dos_separator, EmptyParts::kept)) {
+    if (!component.empty()) {
+      result += component_form(std::string(component));
     }
-    const std::string component = path.substr(start, end - start);
-    result += component.empty() ? component : component_form(component);
-    if (end < path.size()) {
-      result += path[end];
+    // Each separator stays as it was typed.
+    const auto end = static_cast<std::size_t>(component.data() - rest.data()) + component.size();
+    if (end < rest.size()) {
+      result += rest[end];
     }
-    start = end + 1;
   }
   return result;
 }
@@ -111,7 +104,7 @@ bool is_port_device(const std::string& path) {
   if (!device) {
     return false;
   }
-  const std::string name = upper_case(*device);
+  const std::string name = dos_upper_case(*device);
   const bool numbered = (name.starts_with("COM") || name.starts_with("LPT")) && name.size() > 3 &&
                         name.find_first_not_of("0123456789", 3) == std::string::npos;
   return numbered || name == "PRN" || name == "AUX";

@@ -1,0 +1,51 @@
+#include "platform/dos_names.h"
+#include "platform/path_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+namespace varlosk {
+namespace {
+
+struct PartsCase {
+  std::string_view path;
+  EmptyParts empty;
+  std::vector<std::string_view> expected;
+};
+
+class PathParts : public testing::TestWithParam<PartsCase> {};
+
+TEST_P(PathParts, SplitsAtEitherDosSeparator) {
+  const PartsCase& c = GetParam();
+  EXPECT_EQ(path_parts(c.path, is_dos_separator, c.empty), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathParts,
+    testing::Values(PartsCase{"", EmptyParts::kept, {""}}, PartsCase{"", EmptyParts::dropped, {}},
+                    PartsCase{"A\\", EmptyParts::kept, {"A", ""}},
+                    PartsCase{"\\DOCS//X.TXT", EmptyParts::kept, {"", "DOCS", "", "X.TXT"}},
+                    PartsCase{"\\DOCS//X.TXT", EmptyParts::dropped, {"DOCS", "X.TXT"}},
+                    PartsCase{"C:NAME", EmptyParts::dropped, {"C:NAME"}}));
+
+TEST(PathParts, KeepsOtherSeparatorsInsideAPart) {
+  const auto slash = [](char c) { return c == '/'; };
+  EXPECT_EQ(path_parts("/home/a\\b/", slash, EmptyParts::dropped),
+            (std::vector<std::string_view>{"home", "a\\b"}));
+}
+
+TEST(PathParts, PartsAreViewsIntoThePath) {
+  const std::string_view path = "AB\\CD";
+  const std::vector<std::string_view> parts = path_parts(path, is_dos_separator, EmptyParts::kept);
+  ASSERT_EQ(parts.size(), 2U);
+  EXPECT_EQ(parts[1].data(), path.data() + 3);
+}
+
+TEST(DosUpperCase, UpperCasesOnlyAToZ) {
+  EXPECT_EQ(dos_upper_case("aZ.txt-\x81\xE4{}"), "AZ.TXT-\x81\xE4{}");
+}
+
+} // namespace
+} // namespace varlosk

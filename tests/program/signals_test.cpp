@@ -1,7 +1,8 @@
 // Keys and signals that must not interrupt a run: the program reads a document from a
 // FIFO that the test feeds slowly, and signals arrive while it waits.
 
-#include "support/program_run.h"
+#include "support/child_program.h"
+#include "support/scratch_directory.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,18 +27,8 @@ TEST(Signals, InterruptQuitAndPipeDoNotEndTheRun) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const auto output = scratch.path() / "transcript";
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || out < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 ||
-        chdir(scratch.path().c_str()) != 0) {
-      _exit(126);
-    }
-    execl(VARLOSK_BINARY, VARLOSK_BINARY, "doc.fifo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t child = faults::start_program(
+      {.arguments = {"doc.fifo"}, .directory = scratch.path(), .standard_output_path = output});
   // The open of the FIFO for writing waits until the program has opened it for reading.
   const int writer = open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
@@ -50,8 +41,7 @@ TEST(Signals, InterruptQuitAndPipeDoNotEndTheRun) {
   ASSERT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(writer);
 
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int status = faults::wait_status(child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(scratch.read("ODD.TXT"), "odd page\f\r\n");
@@ -62,23 +52,12 @@ TEST(Signals, TerminateStillEndsTheRun) {
   ScratchDirectory scratch;
   const auto fifo = scratch.path() / "doc.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    if (input < 0 || out < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 ||
-        chdir(scratch.path().c_str()) != 0) {
-      _exit(126);
-    }
-    execl(VARLOSK_BINARY, VARLOSK_BINARY, "doc.fifo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t child =
+      faults::start_program({.arguments = {"doc.fifo"}, .directory = scratch.path()});
   const int writer = open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(kill(child, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int status = faults::wait_status(child);
   close(writer);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM) << "ended by the signal, after putting things back";

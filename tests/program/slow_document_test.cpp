@@ -2,6 +2,7 @@
 // it is complete, and each page pair's dot reaches the transcript as soon as the first
 // byte of the pair has come, never waiting for bytes a line does not need.
 
+#include "support/child_program.h"
 #include "support/scratch_directory.h"
 
 #include <fcntl.h>
@@ -32,18 +33,9 @@ class FifoRun {
 public:
   explicit FifoRun(const ScratchDirectory& work) : work_(work) {
     EXPECT_EQ(mkfifo((work.path() / "doc.fifo").c_str(), 0600), 0);
-    child_ = fork();
-    if (child_ == 0) {
-      const int input = open("/dev/null", O_RDONLY);
-      const int out =
-          open((work.path() / "transcript").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (input < 0 || out < 0 || dup2(input, 0) < 0 || dup2(out, 1) < 0 ||
-          chdir(work.path().c_str()) != 0) {
-        _exit(126);
-      }
-      execl(VARLOSK_BINARY, VARLOSK_BINARY, "doc.fifo", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    child_ = faults::start_program({.arguments = {"doc.fifo"},
+                                    .directory = work.path(),
+                                    .standard_output_path = work.path() / "transcript"});
     // A program that has died must fail the test, not end it.
     std::signal(SIGPIPE, SIG_IGN);
     // The open for writing waits until the program has opened the FIFO for reading.
@@ -94,11 +86,11 @@ public:
   }
   // The exit status, once the program has ended.
   std::optional<int> wait_for_exit() {
-    int status = 0;
-    if (waitpid(child_, &status, 0) != child_ || !WIFEXITED(status)) {
+    const int status = faults::wait_status(child_);
+    child_ = -1;
+    if (!WIFEXITED(status)) {
       return std::nullopt;
     }
-    child_ = -1;
     return WEXITSTATUS(status);
   }
 

@@ -56,13 +56,18 @@ pid_t start_program(const ChildSetUp& set_up) {
   _exit(127);
 }
 
-int wait_for(pid_t child) {
+int wait_status(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
       throw std::runtime_error("waitpid failed");
     }
   }
+  return status;
+}
+
+int wait_for(pid_t child) {
+  const int status = wait_status(child);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

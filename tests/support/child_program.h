@@ -22,10 +22,13 @@ struct ChildSetUp {
   int standard_output = -1;
   std::string standard_output_path = "/dev/null";
   // RLIMIT_FSIZE, with SIGXFSZ ignored so that a write past it fails with EFBIG.
-  std::optional<rlim_t> file_size_limit;
+  std::optional<rlim_t> file_size_limit = std::nullopt;
 };
 
 pid_t start_program(const ChildSetUp& set_up);
+// The child's status as waitpid reports it, for a test that must tell an exit from a
+// signal.
+int wait_status(pid_t child);
 // The exit status, or 128 + the signal that ended the child.
 int wait_for(pid_t child);
 // Starts and waits.

@@ -20,13 +20,8 @@ done
 git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1 ||
   skip "the sources are no git checkout, whose last commit dates the package"
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+source "$(dirname "$0")/failures.sh"
 make_deb() {
   # make as a user types it: no settings inherited from a make that runs this test.
   env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL \

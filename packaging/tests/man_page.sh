@@ -8,13 +8,8 @@ source_page=$1
 built_page=$2
 version=$3
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+source "$(dirname "$0")/failures.sh"
 
 # shellcheck source=man_page_checks.sh
 source "$(dirname "$0")/man_page_checks.sh"

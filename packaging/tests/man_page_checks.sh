@@ -1,4 +1,4 @@
-# Sourced by the man page tests, after they define fail() and $tmp.
+# Sourced by the man page tests, after failures.sh.
 # check_man_page <page in the sources> <page as built> <project version> <TITLE(1)>: both
 # render without a warning from man or groff, both footers name the version, and the built
 # page is the one in the sources.

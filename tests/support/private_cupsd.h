@@ -5,6 +5,7 @@
 // that write each job's PDF to a file there. Programs reach it through CUPS_SERVER; the
 // machine's own print system is never asked.
 
+#include "support/command_run.h"
 #include "support/scratch_directory.h"
 
 #include <chrono>
@@ -15,17 +16,6 @@
 #include <vector>
 
 namespace varlosk::testing {
-
-struct CommandResult {
-  int status = -1;    // the exit status, or 128 + the signal that ended it
-  std::string output; // standard output and error together
-};
-
-// Runs `arguments` in `directory` (empty: the test's own) with `environment`'s NAME=value
-// settings added to the test's own, standard input from /dev/null.
-CommandResult run_command(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment = {},
-                          const std::string& directory = {});
 
 class PrivateCupsd {
 public:

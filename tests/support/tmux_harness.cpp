@@ -1,5 +1,7 @@
 #include "support/tmux_harness.h"
 
+#include "support/command_run.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +13,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace varlosk::test {
 
 namespace {
@@ -20,63 +20,10 @@ namespace {
 constexpr std::chrono::milliseconds poll_interval{20};
 constexpr const char* session = "=varlosk:";
 
-struct ProgramResult {
-  int status = -1;
-  std::string output;
-};
-
-// Runs `arguments` with standard output and error collected, without the settings that
-// would tie tmux to a server other than the test's own.
-ProgramResult run_program(const std::vector<std::string>& arguments) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view setting(*entry);
-    if (!setting.starts_with("TMUX=") && !setting.starts_with("TMUX_PANE=")) {
-      environment.emplace_back(setting);
-    }
-  }
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& setting : environment) {
-    envp.push_back(setting.data());
-  }
-  envp.push_back(nullptr);
-
-  int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  }
-  const pid_t child = fork();
-  if (child < 0) {
-    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  }
-  if (child == 0) {
-    dup2(pipe_ends[1], STDOUT_FILENO);
-    dup2(pipe_ends[1], STDERR_FILENO);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  ProgramResult result;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = read(pipe_ends[0], chunk, sizeof chunk);
-    if (got > 0) {
-      result.output.append(chunk, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(pipe_ends[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// Runs `arguments` without the settings that would tie tmux to a server other than the
+// test's own.
+varlosk::testing::CommandResult run_tmux(const std::vector<std::string>& arguments) {
+  return varlosk::testing::run_command(arguments, {}, {}, {"TMUX", "TMUX_PANE"});
 }
 
 std::string unique_name(std::string_view prefix) {
@@ -142,22 +89,22 @@ TmuxPane::TmuxPane(const std::vector<std::string>& command, PaneOptions options)
   wrapper << "printf '\\033]2;%s\\033\\\\' " << shell_quoted(sentinel_) << '\n';
   wrapper << "exec sleep 100000\n";
   const std::string script = scratch_.write("pane.sh", wrapper.str());
-  const ProgramResult started =
-      run_program({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
-                   "varlosk", "-x", std::to_string(options.columns), "-y",
-                   std::to_string(options.rows), "/bin/sh " + shell_quoted(script)});
+  const varlosk::testing::CommandResult started =
+      run_tmux({"tmux", "-u", "-S", socket_, "-f", "/dev/null", "new-session", "-d", "-s",
+                "varlosk", "-x", std::to_string(options.columns), "-y",
+                std::to_string(options.rows), "/bin/sh " + shell_quoted(script)});
   if (started.status != 0) {
     throw std::runtime_error("tmux new-session failed: " + started.output);
   }
 }
 
 TmuxPane::~TmuxPane() {
-  run_program({"tmux", "-S", socket_, "kill-server"});
+  run_tmux({"tmux", "-S", socket_, "kill-server"});
 }
 
 std::string TmuxPane::tmux(std::vector<std::string> arguments) const {
   arguments.insert(arguments.begin(), {"tmux", "-u", "-S", socket_});
-  const ProgramResult result = run_program(arguments);
+  const varlosk::testing::CommandResult result = run_tmux(arguments);
   if (result.status != 0) {
     throw std::runtime_error("tmux " + arguments[4] + " failed: " + result.output);
   }

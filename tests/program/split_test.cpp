@@ -243,6 +243,11 @@ TEST(Split, AReadOnlyPageFileForAnUnprivilegedUser) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root to run the program as the unprivileged user nobody";
   }
+  if (VARLOSK_PROGRAM_EMULATED) {
+    // The copy that user runs would still start the emulator and the target's libraries
+    // from the build tree, which a private checkout keeps from that user.
+    GTEST_SKIP() << "the program runs under an emulator kept in the build tree";
+  }
   ScratchDirectory scratch;
   scratch.write("doc.txt", pages(1, 2));
   scratch.write("ODD.TXT", "read-only");

@@ -21,13 +21,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace varlosk::faults {
 namespace {
@@ -119,14 +120,26 @@ public:
   // Fills the disk with a file of its own until about `room` bytes are free.
   void fill_to(std::size_t room) const {
     const std::filesystem::path filler = mount_point_ / "filler";
-    const int descriptor = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const std::vector<char> chunk(block, 'f');
-    // Written, not reserved, so that the file system counts it as any other data; the free
-    // space shrinks by more than each chunk (metadata), so the step shrinks with it.
+    // Written, not reserved, so that the file system counts it as any other data, and
+    // written around the page cache: XFS gives a file written through the cache room beyond
+    // its end in advance, which it takes back when a later write meets a full disk, so the
+    // page files would find megabytes more than the disk showed free.
+    const int descriptor =
+        open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_DIRECT | O_CLOEXEC, 0644);
+    if (descriptor < 0) {
+      return;
+    }
+    struct Release {
+      void operator()(void* memory) const { std::free(memory); }
+    };
+    // Direct writes need a buffer aligned to the disk's blocks.
+    const std::unique_ptr<void, Release> chunk(std::aligned_alloc(4096, block));
+    std::memset(chunk.get(), 'f', block);
+    // The free space shrinks by more than each chunk (metadata), so the step shrinks with it.
     for (std::size_t free = free_bytes(); free > room + block;) {
       const std::size_t steps = std::max<std::size_t>((free - room) / block / 2, 1);
       for (std::size_t i = 0; i < steps; ++i) {
-        if (write(descriptor, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+        if (write(descriptor, chunk.get(), block) != static_cast<ssize_t>(block)) {
           close(descriptor);
           return;
         }
@@ -187,6 +200,7 @@ TEST_P(LoopDiskFills, NoAcknowledgedLineIsLost) {
     }
     disk.fill_to(disk_case.free_blocks * block);
     const std::size_t room = disk.free_bytes();
+    ASSERT_LE(room, (disk_case.free_blocks + 1) * block) << "the disk did not fill";
 
     ChildSetUp set_up;
     set_up.arguments = {scratch.file("doc.txt")};

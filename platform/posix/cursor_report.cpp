@@ -2,7 +2,7 @@
 
 #include "platform/posix/host_retry.h"
 #include "platform/posix/host_terminal_modes.h"
-#include "platform/posix/raw_terminal_input.h"
+#include "platform/posix/terminal_input_modes.h"
 #include "platform/posix/terminal_restore.h"
 
 #include <array>
@@ -87,7 +87,8 @@ CursorQuery query_cursor_position(int output_fd, int input_fd, std::string_view 
   if (tcgetattr(input_fd, &found) != 0) {
     return query;
   }
-  if (!take_terminal_modes(input_fd, found, raw_input_modes(found, 0))) {
+  if (!take_terminal_modes(input_fd, found,
+                           terminal_modes_for(found, TerminalUse::cursor_answer))) {
     return query;
   }
   std::string received;

@@ -2,6 +2,7 @@
 
 #include "platform/posix/host_signals.h"
 #include "platform/posix/job_control.h"
+#include "platform/posix/terminal_input_modes.h"
 #include "platform/posix/terminal_restore.h"
 
 #include <cerrno>
@@ -11,16 +12,12 @@ namespace varlosk::posix {
 
 namespace {
 
-template <typename Change> bool change_modes(int descriptor, Change change) {
+bool change_modes(int descriptor, TerminalUse use) {
   termios found{};
   if (tcgetattr(descriptor, &found) != 0) {
     return false;
   }
-  termios modes = found;
-  change(modes);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return take_terminal_modes(descriptor, found, modes);
+  return take_terminal_modes(descriptor, found, terminal_modes_for(found, use));
 }
 
 } // namespace
@@ -45,17 +42,11 @@ bool set_run_modes(int descriptor) {
   if (another_group_holds(descriptor)) {
     return false;
   }
-  return change_modes(descriptor, [](termios& modes) {
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG);
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  });
+  return change_modes(descriptor, TerminalUse::run);
 }
 
 bool set_raw_modes(int descriptor) {
-  return change_modes(descriptor, [](termios& modes) {
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON);
-    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-  });
+  return change_modes(descriptor, TerminalUse::raw_device);
 }
 
 void put_back_modes(int descriptor) {

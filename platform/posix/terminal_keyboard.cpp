@@ -3,7 +3,8 @@
 #include "platform/posix/host_retry.h"
 #include "platform/posix/host_signals.h"
 #include "platform/posix/host_terminal_modes.h"
-#include "platform/posix/raw_terminal_input.h"
+#include "platform/posix/terminal_identity.h"
+#include "platform/posix/terminal_input_modes.h"
 #include "platform/posix/terminal_restore.h"
 
 #include <csignal>
@@ -47,7 +48,8 @@ void TerminalKeyboard::begin() {
   if (!available() || raw_) {
     return;
   }
-  if (take_terminal_modes(fd_, found_modes_, raw_input_modes(found_modes_, 1))) {
+  if (take_terminal_modes(fd_, found_modes_,
+                          terminal_modes_for(found_modes_, TerminalUse::keyboard))) {
     raw_ = true;
   }
 }

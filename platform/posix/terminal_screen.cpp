@@ -4,9 +4,7 @@
 #include "platform/posix/glyphs.h"
 #include "platform/posix/host_retry.h"
 #include "platform/posix/job_control.h"
-#include "platform/posix/raw_terminal_input.h"
-#include "platform/posix/terminal_cells.h"
-#include "platform/posix/terminal_keyboard.h"
+#include "platform/posix/terminal_identity.h"
 #include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminal_size.h"
 #include "platform/posix/terminfo_caps.h"
@@ -14,8 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
-#include <optional>
-#include <string>
 #include <unistd.h>
 
 namespace varlosk::posix {
@@ -53,105 +49,79 @@ int open_answer_channel() {
 
 } // namespace
 
-struct TerminalScreen::State {
-  // Only when standard output is the console.
-  std::optional<TerminalCells> terminal;
-  TerminalKeyboard keyboard;
+// The cursor as the terminal can show it: a column past the last one (a full line)
+// shows in the last column.
+TerminalPlace TerminalScreen::shown_cursor() const {
+  return {std::min<int>(cursor_.row, rows_ - 1), std::min<int>(cursor_.column, columns_ - 1)};
+}
 
-  // The screen as the PC sees it: the top left of the terminal.
-  std::uint8_t columns = 80;
-  std::uint8_t rows = 25;
-  bool usable_text_mode = true;
-  CellPosition cursor{};
-  bool cursor_hidden = false;
-
-  // The cursor as the terminal can show it: a column past the last one (a full line)
-  // shows in the last column.
-  [[nodiscard]] TerminalPlace shown_cursor() const {
-    return {std::min<int>(cursor.row, rows - 1), std::min<int>(cursor.column, columns - 1)};
+void TerminalScreen::follow_cursor() {
+  if (terminal_->written() && !cursor_hidden_) {
+    terminal_->move_cursor(shown_cursor());
   }
+}
 
-  // The terminal's cursor, while on show, stands where the PC's does.
-  void follow_cursor() {
-    if (terminal->written() && !cursor_hidden) {
-      terminal->move_cursor(shown_cursor());
+// The BIOS teletype's move to the next row; on the bottom row the whole screen scrolls.
+void TerminalScreen::teletype_next_row() {
+  if (cursor_.row >= rows_ - 1) {
+    cursor_.row = static_cast<std::uint8_t>(rows_ - 1);
+    terminal_->scroll_up(0, rows_ - 1, default_attribute);
+  } else {
+    ++cursor_.row;
+  }
+}
+
+void TerminalScreen::teletype_glyph(std::uint8_t byte) {
+  if (cursor_.column >= columns_) {
+    cursor_.column = 0;
+    teletype_next_row();
+  }
+  cursor_.row = std::min<std::uint8_t>(cursor_.row, static_cast<std::uint8_t>(rows_ - 1));
+  const TerminalPlace place{cursor_.row, cursor_.column};
+  if (place.row == rows_ - 1 && place.column == columns_ - 1 && rows_ > 1 &&
+      terminal_->cannot_write(place)) {
+    // The glyph would scroll the screen as the BIOS does, but only on a terminal that
+    // is exactly what its type claims: scroll first, and write the glyph where its row
+    // has gone.
+    terminal_->scroll_up(0, rows_ - 1, default_attribute);
+    terminal_->put_cell({place.row - 1, place.column}, byte, default_attribute);
+    cursor_.column = 0;
+    return;
+  }
+  terminal_->put_cell(place, byte, default_attribute);
+  ++cursor_.column;
+  if (cursor_.column >= columns_) {
+    cursor_.column = 0;
+    teletype_next_row();
+  }
+}
+
+void TerminalScreen::ask_cursor_position(const std::string& request) {
+  if (request.empty()) {
+    return;
+  }
+  const int answer_fd = open_answer_channel();
+  if (answer_fd < 0) {
+    return;
+  }
+  // A program in the background would be stopped by changing the terminal's modes.
+  if (tcgetpgrp(answer_fd) == getpgrp()) {
+    const CursorQuery query =
+        query_cursor_position(standard_output_fd, answer_fd, request, cursor_answer_deadline);
+    if (query.report) {
+      usable_text_mode_ = true;
+      cursor_.row = static_cast<std::uint8_t>(std::min(query.report->row, rows_ - 1));
+      cursor_.column = static_cast<std::uint8_t>(std::min(query.report->column, columns_ - 1));
+      terminal_->cursor_is_at({query.report->row, query.report->column});
+    }
+    if (keyboard_.is_terminal_of(answer_fd)) {
+      keyboard_.keep_typed_keys(query.typed_keys);
     }
   }
+  close(answer_fd);
+}
 
-  // Everything written so far reaches the terminal, with a visible cursor where the PC's
-  // stands.
-  void present() {
-    if (!terminal->written()) {
-      return;
-    }
-    follow_cursor();
-    terminal->rest_cursor_at(shown_cursor());
-    terminal->flush();
-  }
-
-  // The BIOS teletype's move to the next row; on the bottom row the whole screen scrolls.
-  void teletype_next_row() {
-    if (cursor.row >= rows - 1) {
-      cursor.row = static_cast<std::uint8_t>(rows - 1);
-      terminal->scroll_up(0, rows - 1, default_attribute);
-    } else {
-      ++cursor.row;
-    }
-  }
-
-  void teletype_glyph(std::uint8_t byte) {
-    if (cursor.column >= columns) {
-      cursor.column = 0;
-      teletype_next_row();
-    }
-    cursor.row = std::min<std::uint8_t>(cursor.row, static_cast<std::uint8_t>(rows - 1));
-    const TerminalPlace place{cursor.row, cursor.column};
-    if (place.row == rows - 1 && place.column == columns - 1 && rows > 1 &&
-        terminal->cannot_write(place)) {
-      // The glyph would scroll the screen as the BIOS does, but only on a terminal that
-      // is exactly what its type claims: scroll first, and write the glyph where its row
-      // has gone.
-      terminal->scroll_up(0, rows - 1, default_attribute);
-      terminal->put_cell({place.row - 1, place.column}, byte, default_attribute);
-      cursor.column = 0;
-      return;
-    }
-    terminal->put_cell(place, byte, default_attribute);
-    ++cursor.column;
-    if (cursor.column >= columns) {
-      cursor.column = 0;
-      teletype_next_row();
-    }
-  }
-
-  void ask_cursor_position(const std::string& request) {
-    if (request.empty()) {
-      return;
-    }
-    const int answer_fd = open_answer_channel();
-    if (answer_fd < 0) {
-      return;
-    }
-    // A program in the background would be stopped by changing the terminal's modes.
-    if (tcgetpgrp(answer_fd) == getpgrp()) {
-      const CursorQuery query =
-          query_cursor_position(standard_output_fd, answer_fd, request, cursor_answer_deadline);
-      if (query.report) {
-        usable_text_mode = true;
-        cursor.row = static_cast<std::uint8_t>(std::min(query.report->row, rows - 1));
-        cursor.column = static_cast<std::uint8_t>(std::min(query.report->column, columns - 1));
-        terminal->cursor_is_at({query.report->row, query.report->column});
-      }
-      if (keyboard.is_terminal_of(answer_fd)) {
-        keyboard.keep_typed_keys(query.typed_keys);
-      }
-    }
-    close(answer_fd);
-  }
-};
-
-TerminalScreen::TerminalScreen() : state_(std::make_unique<State>()) {
-  State& state = *state_;
+TerminalScreen::TerminalScreen() {
   if (isatty(standard_output_fd) != 1) {
     return;
   }
@@ -170,11 +140,11 @@ TerminalScreen::TerminalScreen() : state_(std::make_unique<State>()) {
       {capabilities->column_count > 0 ? capabilities->column_count : unknown_terminal_size.columns,
        capabilities->row_count > 0 ? capabilities->row_count : unknown_terminal_size.rows});
   const std::string request = capabilities->request_cursor_report;
-  state.terminal.emplace(standard_output_fd, std::move(*capabilities), size, locale_codeset());
-  state.columns = static_cast<std::uint8_t>(std::min(size.columns, most_columns));
-  state.rows = static_cast<std::uint8_t>(std::min(size.rows, most_rows));
-  state.usable_text_mode = false;
-  state.ask_cursor_position(request);
+  terminal_.emplace(standard_output_fd, std::move(*capabilities), size, locale_codeset());
+  columns_ = static_cast<std::uint8_t>(std::min(size.columns, most_columns));
+  rows_ = static_cast<std::uint8_t>(std::min(size.rows, most_rows));
+  usable_text_mode_ = false;
+  ask_cursor_position(request);
 }
 
 TerminalScreen::~TerminalScreen() {
@@ -182,22 +152,21 @@ TerminalScreen::~TerminalScreen() {
 }
 
 bool TerminalScreen::is_console() const {
-  return state_->terminal.has_value();
+  return terminal_.has_value();
 }
 
 void TerminalScreen::restore() {
-  State& state = *state_;
-  state.keyboard.end();
-  state.cursor_hidden = false;
-  if (!state.terminal) {
+  keyboard_.end();
+  cursor_hidden_ = false;
+  if (!terminal_) {
     return;
   }
-  TerminalCells& terminal = *state.terminal;
+  TerminalCells& terminal = *terminal_;
   const TerminalStopsHeld held;
   if (terminal.written()) {
     // The region first: setting it moves the cursor.
     terminal.whole_terminal_scrolls();
-    terminal.move_cursor(state.shown_cursor());
+    terminal.move_cursor(shown_cursor());
     if (terminal.cursor_hidden()) {
       terminal.show_cursor();
     }
@@ -208,13 +177,12 @@ void TerminalScreen::restore() {
 }
 
 ScreenMode TerminalScreen::mode() {
-  const State& state = *state_;
   ScreenMode mode;
-  if (state.terminal) {
-    mode.columns = state.columns;
-    mode.rows = state.rows;
-    mode.usable_text_mode = state.usable_text_mode;
-    const TerminalSize size = state.terminal->size();
+  if (terminal_) {
+    mode.columns = columns_;
+    mode.rows = rows_;
+    mode.usable_text_mode = usable_text_mode_;
+    const TerminalSize size = terminal_->size();
     mode.text_mode_columns = static_cast<std::uint8_t>(std::min(size.columns, most_columns));
     mode.text_mode_rows = static_cast<std::uint8_t>(std::min(size.rows, 255));
   }
@@ -222,7 +190,7 @@ ScreenMode TerminalScreen::mode() {
 }
 
 CellPosition TerminalScreen::cursor_position() {
-  return state_->cursor;
+  return cursor_;
 }
 
 // A terminal's cursor has no scan lines; the shape the PC would report is the default one.
@@ -233,143 +201,134 @@ CursorShape TerminalScreen::cursor_shape() {
 // A terminal's size cannot be set: the text mode is the whole terminal, up to the columns
 // asked for, and its window is cleared.
 void TerminalScreen::set_text_mode(std::uint8_t columns) {
-  State& state = *state_;
-  if (!state.terminal) {
+  if (!terminal_) {
     return;
   }
-  const TerminalSize size = state.terminal->size();
-  state.columns =
+  const TerminalSize size = terminal_->size();
+  columns_ =
       static_cast<std::uint8_t>(std::clamp<int>(columns, 1, std::min(size.columns, most_columns)));
-  state.rows = static_cast<std::uint8_t>(std::min(size.rows, 255));
-  state.usable_text_mode = true;
-  for (int row = 0; row + 1 < state.rows; ++row) {
-    state.terminal->blank_row(row, state.columns, default_attribute);
+  rows_ = static_cast<std::uint8_t>(std::min(size.rows, 255));
+  usable_text_mode_ = true;
+  for (int row = 0; row + 1 < rows_; ++row) {
+    terminal_->blank_row(row, columns_, default_attribute);
   }
-  state.cursor = {};
-  state.follow_cursor();
+  cursor_ = {};
+  follow_cursor();
 }
 
 void TerminalScreen::store_cells(CellPosition first, std::span<const std::uint8_t> bytes,
                                  std::uint8_t attribute) {
-  State& state = *state_;
-  if (!state.terminal || first.row >= state.rows) {
+  if (!terminal_ || first.row >= rows_) {
     return;
   }
   int column = first.column;
   for (const std::uint8_t byte : bytes) {
-    if (column >= state.columns) {
+    if (column >= columns_) {
       break;
     }
-    state.terminal->put_cell({first.row, column}, byte, attribute);
+    terminal_->put_cell({first.row, column}, byte, attribute);
     ++column;
   }
 }
 
 void TerminalScreen::scroll_up(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) {
-  State& state = *state_;
-  const int last = std::min<int>(bottom, state.rows - 1);
-  if (!state.terminal || top > last) {
+  const int last = std::min<int>(bottom, rows_ - 1);
+  if (!terminal_ || top > last) {
     return;
   }
-  state.terminal->scroll_up(top, last, attribute);
-  state.follow_cursor();
+  terminal_->scroll_up(top, last, attribute);
+  follow_cursor();
 }
 
 void TerminalScreen::clear_rows(std::uint8_t top, std::uint8_t bottom, std::uint8_t attribute) {
-  State& state = *state_;
-  const int last = std::min<int>(bottom, state.rows - 1);
-  if (!state.terminal || top > last) {
+  const int last = std::min<int>(bottom, rows_ - 1);
+  if (!terminal_ || top > last) {
     return;
   }
   for (int row = top; row <= last; ++row) {
-    state.terminal->blank_row(row, state.columns, attribute);
+    terminal_->blank_row(row, columns_, attribute);
   }
-  state.follow_cursor();
+  follow_cursor();
 }
 
 // While the cursor is hidden a move is only noted; the terminal hears of it when it
 // matters.
 void TerminalScreen::set_cursor_position(CellPosition position) {
-  State& state = *state_;
-  state.cursor = position;
-  if (state.terminal && !state.cursor_hidden) {
-    state.terminal->move_cursor(state.shown_cursor());
+  cursor_ = position;
+  if (terminal_ && !cursor_hidden_) {
+    terminal_->move_cursor(shown_cursor());
   }
 }
 
 void TerminalScreen::hide_cursor() {
-  State& state = *state_;
-  state.cursor_hidden = true;
-  if (state.terminal) {
-    state.terminal->hide_cursor();
+  cursor_hidden_ = true;
+  if (terminal_) {
+    terminal_->hide_cursor();
   }
 }
 
 // The cursor's shape has no counterpart on a terminal: it is shown in the terminal's
 // normal form.
 void TerminalScreen::show_cursor(CursorShape /*shape*/) {
-  State& state = *state_;
-  state.cursor_hidden = false;
-  if (!state.terminal) {
+  cursor_hidden_ = false;
+  if (!terminal_) {
     return;
   }
   // The region first: setting it moves the cursor.
-  state.terminal->whole_terminal_scrolls();
-  state.terminal->move_cursor(state.shown_cursor());
-  state.terminal->show_cursor();
+  terminal_->whole_terminal_scrolls();
+  terminal_->move_cursor(shown_cursor());
+  terminal_->show_cursor();
 }
 
-// What the calls since the last time gathered goes to the terminal in one write.
+// What the calls since the last time gathered goes to the terminal in one write, with a
+// visible cursor where the PC's stands.
 void TerminalScreen::present() {
-  State& state = *state_;
-  if (state.terminal) {
-    state.present();
+  if (!terminal_ || !terminal_->written()) {
+    return;
   }
+  follow_cursor();
+  terminal_->rest_cursor_at(shown_cursor());
+  terminal_->flush();
 }
 
 void TerminalScreen::teletype(std::uint8_t byte) {
-  State& state = *state_;
-  if (!state.terminal) {
+  if (!terminal_) {
     return;
   }
   switch (byte) {
   case bell:
-    state.terminal->ring_bell();
+    terminal_->ring_bell();
     break;
   case carriage_return:
-    state.cursor.column = 0;
+    cursor_.column = 0;
     break;
   case line_feed:
     // The column stays; only the row moves.
-    state.teletype_next_row();
+    teletype_next_row();
     break;
   default:
-    state.teletype_glyph(byte);
+    teletype_glyph(byte);
     break;
   }
-  state.present();
+  present();
 }
 
 void TerminalScreen::when_ended_from_outside(std::function<void()> tell) {
-  state_->keyboard.when_ended_from_outside(std::move(tell));
+  keyboard_.when_ended_from_outside(std::move(tell));
 }
 
 bool TerminalScreen::has_keyboard() {
-  State& state = *state_;
-  if (!state.keyboard.available()) {
+  if (!keyboard_.available()) {
     return false;
   }
   // From the moment the keyboard is in use, keys are neither echoed nor edited.
-  state.keyboard.begin();
+  keyboard_.begin();
   return true;
 }
 
 std::uint8_t TerminalScreen::read_key() {
-  State& state = *state_;
-  if (state.terminal) {
-    state.present();
-  }
-  return state.keyboard.read_key();
+  present();
+  return keyboard_.read_key();
 }
 
 } // namespace varlosk::posix

@@ -5,10 +5,14 @@
 // as the BIOS keyboard.
 
 #include "platform/console_screen.h"
+#include "platform/posix/terminal_cells.h"
+#include "platform/posix/terminal_keyboard.h"
 #include "platform/screen.h"
 
+#include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
+#include <string>
 
 namespace varlosk::posix {
 
@@ -45,10 +49,26 @@ public:
   bool has_keyboard() override;
   std::uint8_t read_key() override;
 
-  struct State;
-
 private:
-  std::unique_ptr<State> state_;
+  // The cursor as the terminal can show it.
+  [[nodiscard]] TerminalPlace shown_cursor() const;
+  // The terminal's cursor, while on show, stands where the PC's does.
+  void follow_cursor();
+  void teletype_next_row();
+  void teletype_glyph(std::uint8_t byte);
+  // The start position: where the terminal says its cursor is, if it answers in time.
+  void ask_cursor_position(const std::string& request);
+
+  // Only when standard output is the console.
+  std::optional<TerminalCells> terminal_;
+  TerminalKeyboard keyboard_;
+
+  // The screen as the PC sees it: the top left of the terminal.
+  std::uint8_t columns_ = 80;
+  std::uint8_t rows_ = 25;
+  bool usable_text_mode_ = true;
+  CellPosition cursor_{};
+  bool cursor_hidden_ = false;
 };
 
 } // namespace varlosk::posix

@@ -7,8 +7,8 @@
 #include "platform/console_screen.h"
 #include "platform/screen.h"
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace varlosk::windows {
 
@@ -46,10 +46,21 @@ public:
   bool has_keyboard() override;
   std::uint8_t read_key() override;
 
-  struct State;
-
 private:
-  std::unique_ptr<State> state_;
+  // The console's colours for the PC's `attribute`.
+  [[nodiscard]] std::uint16_t colours(std::uint8_t attribute) const;
+
+  // Windows's HANDLE, WORD and DWORD are held as the standard types they are, so that this
+  // header needs no <windows.h>.
+  void* output_;
+  bool console_ = false;
+  std::uint16_t start_attributes_ = 0;
+  // The cursor's height, in percent of the cell.
+  std::uint32_t cursor_size_ = 25;
+  // CONIN$, opened at the first use; INVALID_HANDLE_VALUE without a console to read.
+  void* keyboard_;
+  bool keyboard_tried_ = false;
+  std::function<void()> tell_end_;
 };
 
 } // namespace varlosk::windows

@@ -1,17 +1,10 @@
-#include "platform/posix/raw_terminal_input.h"
+#include "platform/posix/terminal_identity.h"
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace varlosk::posix {
-
-termios raw_input_modes(termios modes, cc_t minimum_bytes) {
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | BRKINT);
-  modes.c_cc[VMIN] = minimum_bytes;
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
 
 bool is_controlling_terminal(int fd) {
   return tcgetsid(fd) != -1;

@@ -518,10 +518,8 @@ bool HostDos::is_same_file(std::string_view name, DosHandle handle) {
   const HostLookup lookup =
       look_up_host_path(name, LastComponent::must_exist, LastEntry::by_name_up_to_case);
   struct stat named {};
-  struct stat open_file {};
   return lookup.outcome == HostLookup::Outcome::found && stat(lookup.path.c_str(), &named) == 0 &&
-         fstat(file->descriptor(), &open_file) == 0 && named.st_dev == open_file.st_dev &&
-         named.st_ino == open_file.st_ino;
+         file->key() == file_key_of(named);
 }
 
 } // namespace varlosk::posix

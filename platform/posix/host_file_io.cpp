@@ -32,6 +32,10 @@ off_t file_size_limit() {
 
 } // namespace
 
+host::FileKey file_key_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 HostFile::~HostFile() {
   if (ownership_ == Descriptor::owned && descriptor_ >= 0) {
     ::close(descriptor_);
@@ -174,6 +178,14 @@ host::HostError HostFile::close_host_file() {
   }
   descriptor_ = -1;
   return closed;
+}
+
+std::optional<host::FileKey> HostFile::key() const {
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) {
+    return std::nullopt;
+  }
+  return file_key_of(status);
 }
 
 bool HostFile::give_back_reserved_room() {

@@ -6,14 +6,20 @@
 // host at once, so that the one that does not fit is answered short.
 
 #include "platform/host/block_file.h"
+#include "platform/host/file_key.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace varlosk::posix {
+
+// The key of the file that `status` describes.
+host::FileKey file_key_of(const struct stat& status);
 
 class HostFile final : public host::BlockFile {
 public:
@@ -36,6 +42,8 @@ public:
   bool give_back_reserved_room();
 
   [[nodiscard]] int descriptor() const { return descriptor_; }
+  // The open file's key; nothing where the host cannot tell it.
+  [[nodiscard]] std::optional<host::FileKey> key() const;
   // Whether the file holds the run's write lock on the host file.
   [[nodiscard]] bool locked() const { return locked_; }
   void set_locked() { locked_ = true; }

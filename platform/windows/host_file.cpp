@@ -14,6 +14,16 @@ constexpr std::size_t largest_host_transfer = 1 << 20;
 
 } // namespace
 
+std::optional<host::FileKey> file_key_of(void* handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(handle, &information) == 0) {
+    return std::nullopt;
+  }
+  return host::FileKey{information.dwVolumeSerialNumber,
+                       (std::uint64_t{information.nFileIndexHigh} << 32) |
+                           information.nFileIndexLow};
+}
+
 HostFile::HostFile(void* handle, Kind kind, Ownership ownership)
     : handle_(handle), ownership_(ownership) {
   set_up(kind, kind == Kind::disk ? Writes::gathered : Writes::immediate,
@@ -103,6 +113,10 @@ host::HostError HostFile::close_host_file() {
   }
   handle_ = INVALID_HANDLE_VALUE;
   return closed;
+}
+
+std::optional<host::FileKey> HostFile::key() const {
+  return file_key_of(handle_);
 }
 
 std::uint64_t HostFile::position() const {

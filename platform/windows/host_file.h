@@ -5,12 +5,17 @@
 // every other write reaches the host before the call returns.
 
 #include "platform/host/block_file.h"
+#include "platform/host/file_key.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace varlosk::windows {
+
+// The key of the file open behind the Win32 HANDLE `handle`.
+std::optional<host::FileKey> file_key_of(void* handle);
 
 class HostFile final : public host::BlockFile {
 public:
@@ -22,6 +27,8 @@ public:
   ~HostFile();
 
   [[nodiscard]] void* handle() const { return handle_; }
+  // The open file's key; nothing where the host cannot tell it.
+  [[nodiscard]] std::optional<host::FileKey> key() const;
 
 private:
   // A pipe or a character device answers with what it has once it has a byte.

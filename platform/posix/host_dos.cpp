@@ -380,15 +380,15 @@ DosRunAnswer HostDos::read_byte_run(DosHandle handle, std::span<std::uint8_t> bu
   }
   const HostFile::Transfer transfer =
       file->read(buffer.first(std::min<std::size_t>(buffer.size(), largest_transfer)));
-  if (transfer.error_number == 0) [[likely]] {
+  if (transfer.error == 0) [[likely]] {
     return {0, static_cast<std::uint16_t>(transfer.count)};
   }
-  if (transfer.error_number == EINTR) {
+  if (transfer.error == EINTR) {
     // Woken by an end from outside: the read has taken nothing.
     state.deliver_end_from_outside();
     return {0, 0};
   }
-  return state.answer_failure(transfer.error_number, HostOperation::read, failed_device(*file),
+  return state.answer_failure(transfer.error, HostOperation::read, failed_device(*file),
                               transfer.count);
 }
 
@@ -412,10 +412,10 @@ DosAnswer HostDos::write(DosHandle handle, std::span<const std::uint8_t> bytes) 
       bytes.size() < dos_block_size ? HostFile::HandOver::now : HostFile::HandOver::later;
   const HostFile::Transfer transfer =
       file->write(bytes.first(std::min<std::size_t>(bytes.size(), largest_transfer)), hand_over);
-  if (transfer.error_number == 0) [[likely]] {
+  if (transfer.error == 0) [[likely]] {
     return {0, static_cast<std::uint16_t>(transfer.count)};
   }
-  return state.answer_failure(transfer.error_number, HostOperation::write, failed_device(*file),
+  return state.answer_failure(transfer.error, HostOperation::write, failed_device(*file),
                               transfer.count);
 }
 
@@ -518,10 +518,8 @@ bool HostDos::is_same_file(std::string_view name, DosHandle handle) {
   const HostLookup lookup =
       look_up_host_path(name, LastComponent::must_exist, LastEntry::by_name_up_to_case);
   struct stat named {};
-  struct stat open_file {};
   return lookup.outcome == HostLookup::Outcome::found && stat(lookup.path.c_str(), &named) == 0 &&
-         fstat(file->descriptor(), &open_file) == 0 && named.st_dev == open_file.st_dev &&
-         named.st_ino == open_file.st_ino;
+         file->key() == file_key_of(named);
 }
 
 } // namespace varlosk::posix

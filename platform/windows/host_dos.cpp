@@ -58,23 +58,6 @@ std::string_view last_component(std::string_view name) {
   return at == std::string_view::npos ? name : name.substr(at + 1);
 }
 
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD index_high = 0;
-  DWORD index_low = 0;
-
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-std::optional<FileIdentity> identity_of(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileInformationByHandle(handle, &information) == 0) {
-    return std::nullopt;
-  }
-  return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                      information.nFileIndexLow};
-}
-
 } // namespace
 
 struct HostDos::State : HostAnswers {
@@ -421,10 +404,9 @@ bool HostDos::is_same_file(std::string_view name, DosHandle handle) {
   if (named == INVALID_HANDLE_VALUE) {
     return false;
   }
-  const std::optional<FileIdentity> named_identity = identity_of(named);
+  const std::optional<host::FileKey> named_key = file_key_of(named);
   CloseHandle(named);
-  const std::optional<FileIdentity> open_identity = identity_of(file->handle());
-  return named_identity && open_identity && *named_identity == *open_identity;
+  return named_key && named_key == file->key();
 }
 
 } // namespace varlosk::windows

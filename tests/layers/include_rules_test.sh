@@ -8,6 +8,8 @@ check=$source_dir/tests/layers/check-includes
 "$check" "$source_dir" || exit 1
 
 expected='main.cpp:3: includes platform/posix/host_dos.h
+platform/host/reaches_a_host.cpp:3: includes platform/posix/host_file_io.h
+platform/host/reaches_a_host.cpp:4: includes unistd.h
 platform/posix/reaches_up.cpp:2: includes platform/windows/host_names.h
 platform/posix/reaches_up.cpp:3: includes runtime/console.h
 platform/sim/uses_windows.cpp:3: includes windows.h
@@ -23,4 +25,4 @@ if [ "$status" -ne 1 ] || [ "$found" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$found")
   exit 1
 fi
-echo "the eight known crossings are each reported"
+echo "the ten known crossings are each reported"

@@ -14,8 +14,9 @@
 //   bool take_input_modes(), void put_back_input_modes()
 //   void take_over_host_vectors(), void put_back_host_vectors()
 //   void write_console_byte(std::uint8_t)        direct console output not to the screen
-// and may replace the defaults below (drive_of_handle, disk_information, switch_raw_mode,
-// put_back_device, before_close, after_close, after_every_close). `File` is the host's
+//   std::uint8_t drive_of_handle(DosHandle)      the drive of a handle's file (0 is A)
+// and may replace the defaults below (disk_information, switch_raw_mode, put_back_device,
+// before_close, after_close, after_every_close, is_out_of_memory). `File` is the host's
 // file, with kind(), raw(), set_raw(), take_held_bytes(), cut(), hand_over(), close().
 
 #include "platform/console_screen.h"
@@ -247,8 +248,6 @@ protected:
   }
 
   // The defaults a host may replace.
-  // The drive a handle's file is on, for its critical errors and device information.
-  std::uint8_t drive_of_handle(DosHandle /*handle*/) { return 0; }
   // The device information word of a disk file: its drive; nothing for a device.
   std::optional<std::uint16_t> disk_information(DosHandle handle, const File& open) {
     if (open.kind() != File::Kind::disk) {

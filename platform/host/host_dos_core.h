@@ -15,9 +15,13 @@
 //   void take_over_host_vectors(), void put_back_host_vectors()
 //   void write_console_byte(std::uint8_t)        direct console output not to the screen
 //   std::uint8_t drive_of_handle(DosHandle)      the drive of a handle's file (0 is A)
-// and may replace the defaults below (disk_information, switch_raw_mode, put_back_device,
+// It may replace the defaults below (disk_information, switch_raw_mode, put_back_device,
 // before_close, after_close, after_every_close, is_out_of_memory). `File` is the host's
 // file, with kind(), raw(), set_raw(), take_held_bytes(), cut(), hand_over(), close().
+//
+// Each host also answers Dos's extended_error itself (answers_.extended_error): a run asks
+// it where no descriptor may be left, and a call inherited from a polymorphic base makes a
+// sanitizer check the object's dynamic type, a check that needs a descriptor.
 
 #include "platform/console_screen.h"
 #include "platform/dos.h"
@@ -36,19 +40,78 @@
 
 namespace varlosk {
 
-template <typename Host, typename File> class HostDosCore : public Dos {
+// The handle table, the answers and the flags that a host's own calls reach as well as the
+// core's. Kept out of the polymorphic class, for the same reason as extended_error: a host
+// reaches it where no descriptor is left (an open refused for want of one).
+template <typename Host, typename File> class HostDosState {
 public:
   // The host's error code: what a file's close returns.
   using HostError = decltype(std::declval<File&>().close());
+
+  HostDosState(const HostDosState&) = delete;
+  HostDosState& operator=(const HostDosState&) = delete;
+
+protected:
+  // `take_end_from_outside` answers true once, when the run has been ended from outside.
+  HostDosState(bool (*take_end_from_outside)(), ConsoleScreen& screen)
+      : answers_(take_end_from_outside), screen_(screen) {}
+  ~HostDosState() = default;
+
+  File* file(DosHandle handle) { return handle < handle_count ? files_[handle].get() : nullptr; }
+
+  std::optional<DosHandle> free_handle() const {
+    for (std::size_t handle = first_file_handle; handle < handle_count; ++handle) {
+      if (!files_[handle]) {
+        return static_cast<DosHandle>(handle);
+      }
+    }
+    return std::nullopt;
+  }
+
+  static FailedDevice failed_device(const File& open) {
+    return open.kind() == File::Kind::disk ? FailedDevice::disk : FailedDevice::character_device;
+  }
+
+  DosAnswer refuse_handle() {
+    return answers_.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
+  }
+
+  // The answer to a DOS call whose host call failed with `error` after `transferred`
+  // bytes. A host call that failed for want of memory is a failed allocation of the run,
+  // not a DOS answer.
+  DosAnswer answer_failure(HostError error, HostOperation operation, FailedDevice device,
+                           std::size_t transferred, std::uint8_t drive) {
+    if (Host::is_out_of_memory(error)) {
+      throw std::bad_alloc();
+    }
+    return answers_.answer(Host::failure_for(error, operation), operation, device, transferred,
+                           drive);
+  }
+
+  bool input_modes_taken() const { return input_modes_taken_; }
+
+  // A host's default: no host call fails for want of memory.
+  static bool is_out_of_memory(HostError /*error*/) { return false; }
+
+  HostAnswers answers_;
+  ConsoleScreen& screen_;
+  std::array<std::unique_ptr<File>, handle_count> files_;
+  bool ctrl_c_checking_ = true;
+  bool input_modes_taken_ = false;
+};
+
+template <typename Host, typename File>
+class HostDosCore : public Dos, public HostDosState<Host, File> {
+  using State = HostDosState<Host, File>;
+
+public:
+  using typename State::HostError;
 
   // What a host read or write moved, and the error that stopped it (0 when nothing did).
   struct Transfer {
     std::size_t count = 0;
     HostError error = 0;
   };
-
-  HostDosCore(const HostDosCore&) = delete;
-  HostDosCore& operator=(const HostDosCore&) = delete;
 
   DosVersion version() override { return {5, 0}; }
 
@@ -161,8 +224,6 @@ public:
     return {0, 0};
   }
 
-  std::uint16_t extended_error() override { return answers_.extended_error; }
-
   void disk_reset() override {
     for (std::size_t handle = 0; handle < handle_count; ++handle) {
       const std::unique_ptr<File>& open = files_[handle];
@@ -195,41 +256,18 @@ public:
 protected:
   // `take_end_from_outside` answers true once, when the run has been ended from outside.
   HostDosCore(bool (*take_end_from_outside)(), ConsoleScreen& screen)
-      : answers_(take_end_from_outside), screen_(screen) {}
+      : State(take_end_from_outside, screen) {}
   ~HostDosCore() override = default;
 
-  File* file(DosHandle handle) { return handle < handle_count ? files_[handle].get() : nullptr; }
-
-  std::optional<DosHandle> free_handle() const {
-    for (std::size_t handle = first_file_handle; handle < handle_count; ++handle) {
-      if (!files_[handle]) {
-        return static_cast<DosHandle>(handle);
-      }
-    }
-    return std::nullopt;
-  }
-
-  static FailedDevice failed_device(const File& open) {
-    return open.kind() == File::Kind::disk ? FailedDevice::disk : FailedDevice::character_device;
-  }
-
-  DosAnswer refuse_handle() {
-    return answers_.refuse(dos_error::invalid_handle, dos_error::invalid_handle);
-  }
-
-  // The answer to a DOS call whose host call failed with `error` after `transferred`
-  // bytes. A host call that failed for want of memory is a failed allocation of the run,
-  // not a DOS answer.
-  DosAnswer answer_failure(HostError error, HostOperation operation, FailedDevice device,
-                           std::size_t transferred, std::uint8_t drive) {
-    if (host().is_out_of_memory(error)) {
-      throw std::bad_alloc();
-    }
-    return answers_.answer(Host::failure_for(error, operation), operation, device, transferred,
-                           drive);
-  }
-
-  bool input_modes_taken() const { return input_modes_taken_; }
+  using State::answer_failure;
+  using State::answers_;
+  using State::ctrl_c_checking_;
+  using State::failed_device;
+  using State::file;
+  using State::files_;
+  using State::input_modes_taken_;
+  using State::refuse_handle;
+  using State::screen_;
 
   // Closes every file, last handle first, and puts back what the run took over. The
   // host's destructor calls it, while what its hooks use is still there.
@@ -260,11 +298,6 @@ protected:
   void before_close(const File& /*closing*/) {}
   void after_close() {}
   void after_every_close() {}
-  static bool is_out_of_memory(HostError /*error*/) { return false; }
-
-  HostAnswers answers_;
-  ConsoleScreen& screen_;
-  std::array<std::unique_ptr<File>, handle_count> files_;
 
 private:
   Host& host() { return static_cast<Host&>(*this); }
@@ -290,9 +323,6 @@ private:
     return answer_failure(transfer.error, HostOperation::read, failed_device(*open), transfer.count,
                           host().drive_of_handle(handle));
   }
-
-  bool ctrl_c_checking_ = true;
-  bool input_modes_taken_ = false;
 };
 
 } // namespace varlosk

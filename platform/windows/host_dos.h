@@ -26,6 +26,7 @@ public:
   HostDos& operator=(const HostDos&) = delete;
 
   std::string command_tail() override;
+  std::uint16_t extended_error() override { return answers_.extended_error; }
   std::uint8_t current_drive() override;
   std::optional<std::string> current_directory(std::uint8_t drive) override;
   DosAnswer open(std::string_view name, AccessCode access) override;
@@ -36,6 +37,7 @@ public:
 
 private:
   friend HostDosCore<HostDos, HostFile>;
+  friend HostDosState<HostDos, HostFile>;
 
   static bool end_pending() { return end_from_outside_pending(); }
   static DosFailure failure_for(std::uint32_t error, HostOperation operation);

@@ -22,8 +22,8 @@ public:
   HostPlatform(const HostPlatform&) = delete;
   HostPlatform& operator=(const HostPlatform&) = delete;
 
-  Dos& dos();
-  Screen& screen();
+  Dos& dos() { return dos_; }
+  Screen& screen() { return screen_; }
 
   // The segment that reports give for the program's code at `code_address`: chosen once,
   // where the host loaded it, varying between runs in all four of its hex digits.
@@ -32,7 +32,10 @@ public:
   struct Parts;
 
 private:
+  // The host's parts, and its DOS and screen among them.
   std::unique_ptr<Parts> parts_;
+  Dos& dos_;
+  Screen& screen_;
 };
 
 // When the command line asks for the program's help or version in place of a run (see

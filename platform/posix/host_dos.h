@@ -6,14 +6,18 @@
 
 #include "platform/console_screen.h"
 #include "platform/dos.h"
+#include "platform/host/host_dos_core.h"
+#include "platform/posix/host_command_tail.h"
+#include "platform/posix/host_file_io.h"
+#include "platform/posix/host_lookup.h"
+#include "platform/posix/host_signals.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace varlosk::posix {
 
-class HostDos : public Dos {
+class HostDos final : public HostDosCore<HostDos, HostFile> {
 public:
   // `arguments` are the program's arguments after its name; the command tail is them
   // joined by single blanks. Console output goes to `screen` when it is standard output.
@@ -22,39 +26,47 @@ public:
   HostDos(const HostDos&) = delete;
   HostDos& operator=(const HostDos&) = delete;
 
-  DosVersion version() override;
   std::string command_tail() override;
-  void take_over_vectors(CriticalErrorHandler& handler) override;
-  void put_back_vectors() override;
-  bool ctrl_c_checking() override;
-  void set_ctrl_c_checking(bool enabled) override;
-  DosAnswer device_information(DosHandle handle) override;
-  DosAnswer set_device_information(DosHandle handle, std::uint16_t information) override;
+  std::uint16_t extended_error() override { return answers_.extended_error; }
   std::uint8_t current_drive() override;
   std::optional<std::string> current_directory(std::uint8_t drive) override;
   DosAnswer open(std::string_view name, AccessCode access) override;
   DosAnswer create(std::string_view name, std::uint8_t attributes) override;
-  DosAnswer read(DosHandle handle, std::span<std::uint8_t> buffer) override;
-  DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) override;
-  DosAnswer write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
-  DosAnswer close(DosHandle handle) override;
-  std::uint16_t extended_error() override;
-  void disk_reset() override;
-  void direct_console_output(std::uint8_t byte) override;
   std::uint8_t flush_keyboard_and_read() override;
   void pause() override;
   bool is_same_file(std::string_view name, DosHandle handle) override;
 
-  // Tells the run of an end from outside that has come and not been told yet, for a wait
-  // outside the DOS calls (the keyboard's); the run-time's handler abandons it.
-  void tell_end_from_outside();
-
-  struct State;
-
 private:
-  DosAnswer read_from_host(DosHandle handle, std::span<std::uint8_t> buffer);
+  friend HostDosCore<HostDos, HostFile>;
+  friend HostDosState<HostDos, HostFile>;
 
-  std::unique_ptr<State> state_;
+  static bool end_pending() { return end_from_outside_pending(); }
+  static DosFailure failure_for(int error_number, HostOperation operation);
+  static bool is_out_of_memory(int error_number);
+  Transfer read_host(HostFile& file, std::span<std::uint8_t> buffer);
+  Transfer write_host(HostFile& file, std::span<const std::uint8_t> bytes);
+  static bool woken_by_end(int error_number);
+  bool is_console_input(const HostFile& file);
+  bool take_input_modes();
+  void put_back_input_modes();
+  void take_over_host_vectors() { signals_.take_over(); }
+  void put_back_host_vectors() { signals_.put_back(); }
+  void write_console_byte(std::uint8_t byte);
+  std::uint8_t drive_of_handle(DosHandle handle);
+  void switch_raw_mode(HostFile& device, bool raw);
+  void put_back_device(HostFile& file);
+  void before_close(const HostFile& closing);
+  void after_close() { release_kept_locks(false); }
+  void after_every_close() { release_kept_locks(true); }
+
+  DosAnswer open_host_file(std::string_view name, int flags, LastComponent last, LastEntry entry,
+                           HostOperation operation);
+  void release_kept_locks(bool all);
+  const NamedFile* named_file() const { return tail_.named_file ? &*tail_.named_file : nullptr; }
+
+  HostCommandTail tail_;
+  HostSignals signals_;
+  std::vector<int> kept_locks_;
 };
 
 } // namespace varlosk::posix

@@ -1,6 +1,7 @@
 #include "platform/posix/host_errors.h"
 
 #include "platform/dos.h"
+#include "platform/host/host_error_table.h"
 
 #include <array>
 #include <cerrno>
@@ -9,108 +10,71 @@ namespace varlosk::posix {
 
 namespace {
 
-using Kind = DosFailure::Kind;
+constexpr unsigned write_only = operation_bit(HostOperation::write);
+constexpr unsigned create_only = operation_bit(HostOperation::create);
+// The host writes that no DOS write waits for.
+constexpr unsigned unanswered_writes =
+    operation_bit(HostOperation::write_behind) | operation_bit(HostOperation::close);
 
-// Extended errors that have no name in the DOS interface because the run-time does not
-// tell them apart.
-constexpr std::uint16_t insufficient_disk_space = 0x27;
+constexpr DosFailure not_found = dos_refusal(dos_error::file_not_found, dos_error::file_not_found);
+constexpr DosFailure no_path = dos_refusal(dos_error::path_not_found, dos_error::path_not_found);
+constexpr DosFailure too_many =
+    dos_refusal(dos_error::too_many_open_files, dos_error::too_many_open_files);
+constexpr DosFailure denied = dos_refusal(dos_error::access_denied, dos_error::access_denied);
+constexpr DosFailure shared =
+    dos_refusal(dos_error::access_denied, extended_error::sharing_violation);
+constexpr DosFailure no_entry =
+    dos_refusal(dos_error::access_denied, extended_error::cannot_make_directory_entry);
+constexpr DosFailure disk_full = dos_refusal(dos_error::access_denied, insufficient_disk_space);
 
-constexpr unsigned bit(HostOperation operation) {
-  return 1u << static_cast<unsigned>(operation);
-}
-
-constexpr unsigned opening = bit(HostOperation::open) | bit(HostOperation::create);
-constexpr unsigned transfers = bit(HostOperation::read) | bit(HostOperation::write) |
-                               bit(HostOperation::write_behind) | bit(HostOperation::close);
-constexpr unsigned every_operation = opening | transfers;
-
-struct Row {
-  int error_number;
-  unsigned operations;
-  DosFailure failure;
-};
-
-// The first row naming the errno and the operation applies; an errno without a row is a
-// general failure (critical error 12).
-const auto rows = std::to_array<Row>({
-    {ENOENT, opening, {Kind::error, dos_error::file_not_found, dos_error::file_not_found}},
-    {ENOTDIR, opening, {Kind::error, dos_error::path_not_found, dos_error::path_not_found}},
-    {ELOOP, opening, {Kind::error, dos_error::path_not_found, dos_error::path_not_found}},
-    {ENAMETOOLONG, opening, {Kind::error, dos_error::path_not_found, dos_error::path_not_found}},
-    {EMFILE,
-     opening,
-     {Kind::error, dos_error::too_many_open_files, dos_error::too_many_open_files}},
-    {ENFILE,
-     opening,
-     {Kind::error, dos_error::too_many_open_files, dos_error::too_many_open_files}},
-    {EACCES, every_operation, {Kind::error, dos_error::access_denied, dos_error::access_denied}},
-    {EPERM, every_operation, {Kind::error, dos_error::access_denied, dos_error::access_denied}},
-    {EISDIR, every_operation, {Kind::error, dos_error::access_denied, dos_error::access_denied}},
+const auto rows = std::to_array<HostErrorRow>({
+    host_error_row(ENOENT, opening, not_found),
+    host_error_row(ENOTDIR, opening, no_path),
+    host_error_row(ELOOP, opening, no_path),
+    host_error_row(ENAMETOOLONG, opening, no_path),
+    host_error_row(EMFILE, opening, too_many),
+    host_error_row(ENFILE, opening, too_many),
+    host_error_row(EACCES, every_operation, denied),
+    host_error_row(EPERM, every_operation, denied),
+    host_error_row(EISDIR, every_operation, denied),
     // A file being executed, or a device held by someone else: DOS's sharing violation.
-    {ETXTBSY, opening, {Kind::error, dos_error::access_denied, extended_error::sharing_violation}},
-    {EBUSY, opening, {Kind::error, dos_error::access_denied, extended_error::sharing_violation}},
-    // A size, offset or inode number past what the host's interfaces can give: the
-    // file is there but cannot be handled.
-    {EOVERFLOW, opening, {Kind::error, dos_error::access_denied, dos_error::access_denied}},
+    host_error_row(ETXTBSY, opening, shared),
+    host_error_row(EBUSY, opening, shared),
+    // A size, offset or inode number past what the host's interfaces can give: the file
+    // is there but cannot be handled.
+    host_error_row(EOVERFLOW, opening, denied),
     // Reading a handle opened for writing only, or the reverse.
-    {EBADF, transfers, {Kind::error, dos_error::access_denied, dos_error::access_denied}},
-    {ENOSPC,
-     bit(HostOperation::create),
-     {Kind::error, dos_error::access_denied, extended_error::cannot_make_directory_entry}},
-    {EDQUOT,
-     bit(HostOperation::create),
-     {Kind::error, dos_error::access_denied, extended_error::cannot_make_directory_entry}},
+    host_error_row(EBADF, transfers, denied),
+    host_error_row(ENOSPC, create_only, no_entry),
+    host_error_row(EDQUOT, create_only, no_entry),
     // A full disk, and a pipe whose reader has gone (SIGPIPE is ignored for the run),
     // take part of a write.
-    {ENOSPC, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
-    {EDQUOT, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
-    {EFBIG, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
-    {EOVERFLOW, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
-    {EPIPE, bit(HostOperation::write), {Kind::short_transfer, 0, 0}},
+    host_error_row(ENOSPC, write_only, short_transfer),
+    host_error_row(EDQUOT, write_only, short_transfer),
+    host_error_row(EFBIG, write_only, short_transfer),
+    host_error_row(EOVERFLOW, write_only, short_transfer),
+    host_error_row(EPIPE, write_only, short_transfer),
     // The same when no DOS write is there to receive the short count.
-    {ENOSPC,
-     bit(HostOperation::write_behind) | bit(HostOperation::close),
-     {Kind::error, dos_error::access_denied, insufficient_disk_space}},
-    {EDQUOT,
-     bit(HostOperation::write_behind) | bit(HostOperation::close),
-     {Kind::error, dos_error::access_denied, insufficient_disk_space}},
-    {EFBIG,
-     bit(HostOperation::write_behind) | bit(HostOperation::close),
-     {Kind::error, dos_error::access_denied, insufficient_disk_space}},
-    {EOVERFLOW,
-     bit(HostOperation::write_behind) | bit(HostOperation::close),
-     {Kind::error, dos_error::access_denied, insufficient_disk_space}},
-    {EPIPE,
-     bit(HostOperation::write_behind) | bit(HostOperation::close),
-     {Kind::error, dos_error::access_denied, insufficient_disk_space}},
-    {EROFS, every_operation, {Kind::critical, 0, 0}},
-    {ENXIO, every_operation, {Kind::critical, 1, 0}},
-    {ENODEV, every_operation, {Kind::critical, 1, 0}},
+    host_error_row(ENOSPC, unanswered_writes, disk_full),
+    host_error_row(EDQUOT, unanswered_writes, disk_full),
+    host_error_row(EFBIG, unanswered_writes, disk_full),
+    host_error_row(EOVERFLOW, unanswered_writes, disk_full),
+    host_error_row(EPIPE, unanswered_writes, disk_full),
+    host_error_row(EROFS, every_operation, critical_failure(0)),
+    host_error_row(ENXIO, every_operation, critical_failure(1)),
+    host_error_row(ENODEV, every_operation, critical_failure(1)),
 #ifdef ENOMEDIUM
-    {ENOMEDIUM, every_operation, {Kind::critical, 2, 0}},
+    host_error_row(ENOMEDIUM, every_operation, critical_failure(2)),
 #endif
 #ifdef EMEDIUMTYPE
-    {EMEDIUMTYPE, every_operation, {Kind::critical, 7, 0}},
+    host_error_row(EMEDIUMTYPE, every_operation, critical_failure(7)),
 #endif
 });
-
-constexpr DosFailure general_failure{Kind::critical, 12, 0};
 
 } // namespace
 
 DosFailure dos_failure_for(int error_number, HostOperation operation) {
-  for (const Row& row : rows) {
-    if (row.error_number == error_number && (row.operations & bit(operation)) != 0) {
-      DosFailure failure = row.failure;
-      if (failure.kind == Kind::critical) {
-        failure.extended = extended_error_of_critical(failure.code);
-      }
-      return failure;
-    }
-  }
-  DosFailure failure = general_failure;
-  failure.extended = extended_error_of_critical(failure.code);
-  return failure;
+  return dos_failure_in(rows, static_cast<std::uint32_t>(error_number), operation);
 }
 
 } // namespace varlosk::posix

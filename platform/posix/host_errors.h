@@ -3,7 +3,7 @@
 // How a host errno becomes DOS's answer: an error code with its extended error, a short
 // transfer, or a critical error for the run-time's handler.
 
-#include "platform/host_failure.h"
+#include "platform/host/host_failure.h"
 
 #include <cstdint>
 

@@ -22,17 +22,10 @@ struct HostPlatform::Parts {
 };
 
 HostPlatform::HostPlatform(std::vector<std::string> arguments)
-    : parts_(std::make_unique<Parts>(std::move(arguments))) {}
+    : parts_(std::make_unique<Parts>(std::move(arguments))), dos_(parts_->dos),
+      screen_(parts_->screen) {}
 
 HostPlatform::~HostPlatform() = default;
-
-Dos& HostPlatform::dos() {
-  return parts_->dos;
-}
-
-Screen& HostPlatform::screen() {
-  return parts_->screen;
-}
 
 // The loader moves a position-independent program in page steps over far more than 16
 // bits of the address.

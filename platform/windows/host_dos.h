@@ -6,14 +6,17 @@
 
 #include "platform/console_screen.h"
 #include "platform/dos.h"
+#include "platform/host/host_dos_core.h"
+#include "platform/windows/console_events.h"
+#include "platform/windows/host_file.h"
 
-#include <memory>
+#include <array>
 #include <string>
 #include <vector>
 
 namespace varlosk::windows {
 
-class HostDos : public Dos {
+class HostDos final : public HostDosCore<HostDos, HostFile> {
 public:
   // `arguments` are the program's arguments after its name; the command tail is them
   // joined by single blanks. Console output goes to `screen` when it is standard output.
@@ -22,37 +25,40 @@ public:
   HostDos(const HostDos&) = delete;
   HostDos& operator=(const HostDos&) = delete;
 
-  DosVersion version() override;
   std::string command_tail() override;
-  void take_over_vectors(CriticalErrorHandler& handler) override;
-  void put_back_vectors() override;
-  bool ctrl_c_checking() override;
-  void set_ctrl_c_checking(bool enabled) override;
-  DosAnswer device_information(DosHandle handle) override;
-  DosAnswer set_device_information(DosHandle handle, std::uint16_t information) override;
+  std::uint16_t extended_error() override { return answers_.extended_error; }
   std::uint8_t current_drive() override;
   std::optional<std::string> current_directory(std::uint8_t drive) override;
   DosAnswer open(std::string_view name, AccessCode access) override;
   DosAnswer create(std::string_view name, std::uint8_t attributes) override;
-  DosAnswer read(DosHandle handle, std::span<std::uint8_t> buffer) override;
-  DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) override;
-  DosAnswer write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
-  DosAnswer close(DosHandle handle) override;
-  std::uint16_t extended_error() override;
-  void disk_reset() override;
-  void direct_console_output(std::uint8_t byte) override;
   std::uint8_t flush_keyboard_and_read() override;
   void pause() override;
   bool is_same_file(std::string_view name, DosHandle handle) override;
 
-  // Tells the run-time of an end from outside that a wait elsewhere noticed (the
-  // keyboard's); nothing when there is none, or it has been told.
-  void tell_end_from_outside();
-
-  struct State;
-
 private:
-  std::unique_ptr<State> state_;
+  friend HostDosCore<HostDos, HostFile>;
+  friend HostDosState<HostDos, HostFile>;
+
+  static bool end_pending() { return end_from_outside_pending(); }
+  static DosFailure failure_for(std::uint32_t error, HostOperation operation);
+  static Transfer read_host(HostFile& file, std::span<std::uint8_t> buffer);
+  static Transfer write_host(HostFile& file, std::span<const std::uint8_t> bytes);
+  static bool woken_by_end(std::uint32_t error);
+  static bool is_console_input(const HostFile& file);
+  static bool take_input_modes();
+  static void put_back_input_modes();
+  void take_over_host_vectors() { events_.take_over(); }
+  void put_back_host_vectors() { events_.put_back(); }
+  static void write_console_byte(std::uint8_t byte);
+  std::uint8_t drive_of_handle(DosHandle handle) { return drives_[handle]; }
+  std::optional<std::uint16_t> disk_information(DosHandle handle, const HostFile& file);
+
+  DosAnswer open_host_file(std::string_view name, std::uint32_t access, std::uint32_t disposition,
+                           HostOperation operation);
+
+  std::vector<std::wstring> arguments_;
+  ConsoleEvents events_;
+  std::array<std::uint8_t, handle_count> drives_{};
 };
 
 } // namespace varlosk::windows

@@ -20,17 +20,9 @@ struct HostPlatform::Parts {
 };
 
 HostPlatform::HostPlatform(std::vector<std::string> /*arguments*/)
-    : parts_(std::make_unique<Parts>()) {}
+    : parts_(std::make_unique<Parts>()), dos_(parts_->dos), screen_(parts_->screen) {}
 
 HostPlatform::~HostPlatform() = default;
-
-Dos& HostPlatform::dos() {
-  return parts_->dos;
-}
-
-Screen& HostPlatform::screen() {
-  return parts_->screen;
-}
 
 std::uint16_t HostPlatform::code_segment(std::uintptr_t code_address) const {
   return windows::load_segment(code_address);

@@ -501,12 +501,31 @@ TEST(HostErrorTable, MapsTheWin32ErrorsTheServicesTellApart) {
       {ERROR_NOT_READY, HostOperation::open, Kind::critical, 2, 0x15},
       {ERROR_CRC, HostOperation::read, Kind::critical, 12, 0x1F},
       {ERROR_IO_DEVICE, HostOperation::write, Kind::critical, 12, 0x1F},
+      // A full disk that no DOS write waits for, or met by a read.
+      {ERROR_DISK_FULL, HostOperation::read, Kind::error, 5, 0x27},
+      {ERROR_HANDLE_DISK_FULL, HostOperation::write_behind, Kind::error, 5, 0x27},
+      // Any other of DOS's own errors refuses an open as "access denied" and tells itself;
+      // a later Win32 error fails the open critically.
+      {ERROR_INVALID_HANDLE, HostOperation::open, Kind::error, 5, 6},
+      {ERROR_NOT_ENOUGH_MEMORY, HostOperation::create, Kind::error, 5, 8},
+      {ERROR_HANDLE_DISK_FULL, HostOperation::open, Kind::error, 5, 39},
+      {ERROR_DISK_FULL, HostOperation::open, Kind::critical, 12, 0x1F},
+      {ERROR_BROKEN_PIPE, HostOperation::open, Kind::critical, 12, 0x1F},
+      // A pipe whose writer has gone ends a read; one met at a close is no short count.
+      {ERROR_BROKEN_PIPE, HostOperation::read, Kind::short_transfer, 0, 0},
+      {ERROR_BROKEN_PIPE, HostOperation::close, Kind::critical, 12, 0x1F},
+      {ERROR_NO_DATA, HostOperation::write_behind, Kind::critical, 12, 0x1F},
+      // A transfer refused by the handle's access; the open's errors are no answer to one.
+      {ERROR_ACCESS_DENIED, HostOperation::write, Kind::error, 5, 5},
+      {ERROR_INVALID_HANDLE, HostOperation::read, Kind::error, 5, 5},
+      {ERROR_SHARING_VIOLATION, HostOperation::write, Kind::critical, 12, 0x1F},
+      {ERROR_FILE_NOT_FOUND, HostOperation::read, Kind::critical, 12, 0x1F},
   };
   for (const auto& c : cases) {
     const DosFailure failure = dos_failure_for(c.error, c.operation);
-    EXPECT_EQ(failure.kind, c.kind) << c.error;
-    EXPECT_EQ(failure.code, c.code) << c.error;
-    EXPECT_EQ(failure.extended, c.extended) << c.error;
+    EXPECT_EQ(failure.kind, c.kind) << c.error << " at " << static_cast<int>(c.operation);
+    EXPECT_EQ(failure.code, c.code) << c.error << " at " << static_cast<int>(c.operation);
+    EXPECT_EQ(failure.extended, c.extended) << c.error << " at " << static_cast<int>(c.operation);
   }
 }
 

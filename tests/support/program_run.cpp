@@ -1,5 +1,8 @@
 #include "support/program_run.h"
 
+#include "support/launch_record.h"
+#include "support/tmux_harness.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,7 +16,6 @@
 #include <iterator>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -31,13 +33,8 @@ std::string program_under_test() {
 }
 
 std::vector<std::string> runner_for(const std::string& program) {
-  std::vector<std::string> runner;
-  if (const char* prefix = std::getenv("VARLOSK_RUNNER"); prefix != nullptr) {
-    std::istringstream words(prefix);
-    for (std::string word; words >> word;) {
-      runner.push_back(word);
-    }
-  } else if (program.ends_with(".exe")) {
+  std::vector<std::string> runner = runner_words();
+  if (runner.empty() && program.ends_with(".exe")) {
     runner.push_back(VARLOSK_SOURCE_DIR "/tests/windows/run-under-wine");
   }
   return runner;
@@ -99,6 +96,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
+  record_program_start({argv.begin(), argv.end() - 1});
 
   int pipe_ends[2] = {-1, -1};
   if (options.pipe_closed_after && pipe(pipe_ends) != 0) {
@@ -170,6 +168,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     std::filesystem::remove(output_path);
   }
   return result;
+}
+
+std::vector<std::string> program_command(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = runner_for(VARLOSK_BINARY);
+  command.emplace_back(VARLOSK_BINARY);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  record_program_start(command);
+  return command;
+}
+
+std::string program_command_line(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& word : program_command(arguments)) {
+    line += (line.empty() ? "" : " ") + test::shell_quoted(word);
+  }
+  return line;
 }
 
 std::string without_locations(const std::string& transcript) {

@@ -73,6 +73,9 @@ pid_t start_command(const CommandSetUp& set_up) {
       _exit(126);
     }
   }
+  if (set_up.user && (setgid(*set_up.user) != 0 || setuid(*set_up.user) != 0)) {
+    _exit(125);
+  }
   execvp(argv[0], argv.data());
   _exit(127);
 }

@@ -37,6 +37,8 @@ struct CommandSetUp {
   std::vector<std::string> environment;
   // A session of its own, without a controlling terminal.
   bool new_session = false;
+  // Run as this user and group (the test must be root); a child that cannot ends with 125.
+  std::optional<unsigned> user = std::nullopt;
 };
 
 // The command's process. A child that cannot set up ends with 126, one that cannot start

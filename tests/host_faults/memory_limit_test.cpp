@@ -86,8 +86,8 @@ void expect_split_or_out_of_memory(int status, const ScratchDirectory& scratch,
 int run_under_limit(unsigned kilobytes, const ScratchDirectory& scratch, const termios& fresh,
                     const std::string& transcript) {
   const std::string command = "cd '" + scratch.path().string() + "' && ulimit -v " +
-                              std::to_string(kilobytes) +
-                              " && exec '" VARLOSK_BINARY "' doc.txt 2>/dev/null";
+                              std::to_string(kilobytes) + " && exec " +
+                              testing::program_command_line({"doc.txt"}) + " 2>/dev/null";
   test::PtyOptions options;
   options.standard_output_file = transcript;
   test::PtySession session({"/bin/sh", "-c", command}, options);

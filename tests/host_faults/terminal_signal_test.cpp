@@ -48,10 +48,8 @@ TEST_P(SignalDuringARunOnATerminal, PutsTheTerminalBack) {
   testing::ScratchDirectory scratch;
   const auto fifo = scratch.path() / "doc.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // VARLOSK_RUNNER, when set, is a command put in front of the program (valgrind).
-  const char* runner = std::getenv("VARLOSK_RUNNER");
-  const std::string command = "cd '" + scratch.path().string() + "' && exec " +
-                              (runner != nullptr ? runner : "") + " '" VARLOSK_BINARY "' doc.fifo";
+  const std::string command =
+      "cd '" + scratch.path().string() + "' && exec " + testing::program_command_line({"doc.fifo"});
   test::PtySession session({"/bin/sh", "-c", command});
   // The program asks where the cursor is; the test's terminal answers.
   if (session.read_until("\x1b[6n", 5s)) {

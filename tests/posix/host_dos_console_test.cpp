@@ -137,8 +137,7 @@ TEST_F(HostDosTest, TheKeyboardReadDiscardsKeysTypedBeforeIt) {
   ASSERT_EQ(poll(&arrival, 1, -1), 1);
   int result_pipe[2];
   ASSERT_EQ(pipe(result_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
+  const pid_t child = start_child([&] {
     dup2(slave, 0);
     // No screen: nothing but the keyboard read may wait on standard input.
     dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), 1);
@@ -149,7 +148,7 @@ TEST_F(HostDosTest, TheKeyboardReadDiscardsKeysTypedBeforeIt) {
     dos.set_ctrl_c_checking(true);
     (void)!write(result_pipe[1], &key, 1);
     _exit(0);
-  }
+  });
   close(result_pipe[1]);
   close(slave);
   // Once the child waits in its read, its flush is behind it. A child that took an
@@ -274,7 +273,7 @@ TEST_F(HostDosTest, SignalsAreTakenOverAndPutBack) {
             0);
 }
 
-class EndingSignal : public HostDosTest, public testing::WithParamInterface<int> {};
+class EndingSignal : public HostDosTest, public ::testing::WithParamInterface<int> {};
 
 // The first SIGTERM or SIGHUP is kept for the run, and wakes a read that waits for a pipe:
 // the run is told once, inside that read, which has taken nothing. A second one ends the
@@ -290,8 +289,7 @@ TEST_P(EndingSignal, WakesAWaitingReadThenASecondOneEndsTheProgram) {
   ASSERT_EQ(pipe(input), 0);
   ASSERT_EQ(pipe(output), 0);
   ASSERT_EQ(pipe(told), 0);
-  const pid_t child = fork();
-  if (child == 0) {
+  const pid_t child = start_child([&] {
     const int keyboard = terminal.open_slave();
     dup2(input[0], 0);
     dup2(output[1], 1);
@@ -311,7 +309,7 @@ TEST_P(EndingSignal, WakesAWaitingReadThenASecondOneEndsTheProgram) {
     (void)!write(told[1], report, 1);
     (void)dos.read(standard_input, std::span(&byte, 1));
     _exit(0);
-  }
+  });
   close(input[0]);
   close(output[1]);
   close(told[1]);
@@ -346,8 +344,7 @@ TEST_P(EndingSignal, TwiceAtOnceIsOneEnd) {
   int told[2];
   ASSERT_EQ(pipe(input), 0);
   ASSERT_EQ(pipe(told), 0);
-  const pid_t child = fork();
-  if (child == 0) {
+  const pid_t child = start_child([&] {
     dup2(input[0], 0);
     TerminalScreen screen;
     HostDos dos({}, screen);
@@ -363,7 +360,7 @@ TEST_P(EndingSignal, TwiceAtOnceIsOneEnd) {
     const char report[] = {static_cast<char>('0' + handler.ends_from_outside)};
     (void)!write(told[1], report, 1);
     _exit(0);
-  }
+  });
   close(input[0]);
   close(told[1]);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -381,7 +378,7 @@ TEST_P(EndingSignal, TwiceAtOnceIsOneEnd) {
   close(input[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndHangUp, EndingSignal, testing::Values(SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(TermAndHangUp, EndingSignal, ::testing::Values(SIGTERM, SIGHUP));
 
 TEST(TerminalRestore, PutsModesBackNewestFirstAndWritesTheLatestResetSequence) {
   const PseudoTerminal terminal;

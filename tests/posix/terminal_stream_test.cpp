@@ -2,6 +2,7 @@
 // terminal (an xterm description): the cursor-position request and its answer, the
 // capabilities used and those never used, and the points where output must have arrived.
 
+#include "support/child_process.h"
 #include "support/occurrences.h"
 #include "support/pty_session.h"
 #include "support/scratch_directory.h"
@@ -156,18 +157,13 @@ TEST(TerminalStream, WithoutAControllingTerminalThereIsNoKeyboard) {
   ScratchDirectory files;
   const std::string script = files.write("script", "keyboard\n");
   const std::string report = files.file("report");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setsid();
-    const int nothing = open("/dev/null", O_RDWR);
-    dup2(nothing, STDIN_FILENO);
-    dup2(nothing, STDOUT_FILENO);
-    dup2(nothing, STDERR_FILENO);
-    execl(screen_driver.c_str(), screen_driver.c_str(), script.c_str(), report.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  testing::CommandSetUp driver;
+  driver.command = {screen_driver, script, report};
+  driver.standard_input_path = "/dev/null";
+  driver.standard_output_path = "/dev/null";
+  driver.error_with_output = true;
+  driver.new_session = true;
+  const pid_t child = testing::start_command(driver);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

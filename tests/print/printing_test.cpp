@@ -2,6 +2,7 @@
 // own: each pass's PDF has one page for each form-feed page of its page file, showing that
 // page's lines in order, none wrapped, and the user's directory is left as it was.
 
+#include "support/child_process.h"
 #include "support/pdf_text.h"
 #include "support/private_cupsd.h"
 #include "support/scratch_directory.h"
@@ -149,27 +150,14 @@ public:
     if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
       throw std::runtime_error("pipe failed");
     }
-    std::vector<std::string> settings = environment;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    child_ = fork();
-    if (child_ == 0) {
-      for (std::string& setting : settings) {
-        putenv(setting.data());
-      }
-      const int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(pipe_ends[0], STDIN_FILENO);
-      dup2(output, STDOUT_FILENO);
-      dup2(output, STDERR_FILENO);
-      if (chdir(directory.c_str()) != 0) {
-        _exit(126);
-      }
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    CommandSetUp set_up;
+    set_up.command = arguments;
+    set_up.environment = environment;
+    set_up.directory = directory.string();
+    set_up.standard_input = pipe_ends[0];
+    set_up.standard_output_path = output_path;
+    set_up.error_with_output = true;
+    child_ = start_command(set_up);
     close(pipe_ends[0]);
     input_ = pipe_ends[1];
   }
@@ -179,7 +167,7 @@ public:
     }
     if (child_ > 0) {
       kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
+      wait_for(child_);
     }
   }
 
@@ -202,11 +190,9 @@ public:
   int wait_for_exit() {
     close(input_);
     input_ = -1;
-    int wait_status = 0;
-    while (waitpid(child_, &wait_status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = wait_for(child_);
     child_ = -1;
-    return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
+    return status;
   }
 
 private:

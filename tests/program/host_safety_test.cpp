@@ -5,6 +5,8 @@
 // directory named "...", and a document named with a trailing separator. What the user had
 // stays byte for byte; what the run wrote is never lost.
 
+#include "support/child_process.h"
+#include "support/child_program.h"
 #include "support/line_model.h"
 #include "support/occurrences.h"
 #include "support/program_run.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +66,8 @@ struct Disk {
 
 struct HostCase {
   std::string why;
+  // The name of the case's test.
+  std::string name;
   // Files of the scratch directory before the run (a name ending in "/" is a directory).
   std::map<std::string, std::string> files;
   std::vector<std::string> arguments;
@@ -89,6 +95,11 @@ struct HostCase {
   // When given, the whole transcript (locations masked).
   std::optional<std::string> transcript;
 };
+
+// How a failing case is shown.
+void PrintTo(const HostCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // A page of exactly `length` bytes (at least 3), lines of 70 characters, the last one
 // holding the form feed, as the page file receives it.
@@ -129,65 +140,28 @@ void make_files(const std::filesystem::path& root,
   }
 }
 
-int status_of(int wait_status) {
-  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-}
-
-int wait_for(pid_t child) {
-  int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0) {
-    if (errno != EINTR) {
-      return -1;
-    }
-  }
-  return status_of(wait_status);
-}
-
-// The program and its arguments, behind VARLOSK_RUNNER (valgrind) when that is set.
-std::vector<std::string> command_line(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = testing::runner_for(VARLOSK_BINARY);
-  words.emplace_back(VARLOSK_BINARY);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  return words;
-}
-
-// In a child: the case's descriptors, limit and directory, then the program.
-[[noreturn]] void become_program(const HostCase& c, const std::filesystem::path& directory,
-                                 const std::filesystem::path& transcript) {
-  const int input = open("/dev/null", O_RDONLY);
-  const int output =
-      c.standard_output.empty()
-          ? open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-          : open((directory / c.standard_output).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
-      chdir(directory.c_str()) != 0) {
-    _exit(121);
-  }
-  close(input);
-  close(output);
-  for (const int descriptor : c.closed_descriptors) {
-    close(descriptor);
-  }
-  if (c.file_size_limit) {
-    const rlimit limit{*c.file_size_limit, *c.file_size_limit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      _exit(122);
-    }
-  }
-  std::vector<std::string> words = command_line(c.arguments);
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  execv(argv[0], argv.data());
-  _exit(127);
+// The case's run, as `transcript` receives its standard output.
+faults::ChildSetUp set_up_of(const HostCase& c, const std::filesystem::path& directory,
+                             const std::filesystem::path& transcript) {
+  faults::ChildSetUp set_up;
+  set_up.arguments = c.arguments;
+  set_up.directory = directory;
+  set_up.standard_output_path =
+      c.standard_output.empty() ? transcript.string() : (directory / c.standard_output).string();
+  set_up.closed_descriptors = c.closed_descriptors;
+  set_up.file_size_limit = c.file_size_limit;
+  // The program itself is to meet the limit's signal.
+  set_up.file_size_signal_ignored = false;
+  return set_up;
 }
 
 struct Outcome {
   int status = -1;
   std::string transcript;
 };
+
+// What the child that mounts the disk answers when it cannot.
+constexpr int cannot_mount = 1000;
 
 // Mounts the case's disk on `directory` in a mount namespace of this process's own, and
 // fills it to the room left. False when this host cannot.
@@ -210,20 +184,17 @@ Outcome run_whole(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path directory = scratch.path() / c.directory;
   const std::filesystem::path transcript =
       scratch.path().parent_path() / (scratch.path().filename().string() + ".transcript");
-  const pid_t child = fork();
-  if (child == 0) {
-    if (c.disk) {
+  const faults::ChildSetUp set_up = set_up_of(c, directory, transcript);
+  Outcome outcome;
+  if (!c.disk) {
+    outcome.status = faults::run_to_end(set_up);
+  } else {
+    outcome.status = testing::run_in_child([&] {
       if (!mount_disk(*c.disk, directory)) {
-        _exit(120);
+        return cannot_mount;
       }
       make_files(scratch.path(), c.files);
-    }
-    const pid_t program = fork();
-    if (program == 0) {
-      become_program(c, directory, transcript);
-    }
-    const int status = wait_for(program);
-    if (c.disk) {
+      const int status = faults::run_to_end(set_up);
       for (const auto& [name, expected] : c.after) {
         const auto bytes = read_file(scratch.path() / name);
         const std::filesystem::path copy = scratch.path() / ".copies" / name;
@@ -232,11 +203,10 @@ Outcome run_whole(const HostCase& c, const ScratchDirectory& scratch) {
           write_file(copy, *bytes);
         }
       }
-    }
-    _exit(status);
+      return status;
+    });
+    EXPECT_NE(outcome.status, cannot_mount) << "the disk could not be mounted";
   }
-  Outcome outcome;
-  outcome.status = wait_for(child);
   outcome.transcript = read_file(transcript).value_or("");
   std::filesystem::remove(transcript);
   return outcome;
@@ -273,10 +243,7 @@ bool waits_for_more(int fifo_writer, pid_t program) {
 Outcome run_on_a_slow_fifo(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path directory = scratch.path() / c.directory;
   const std::filesystem::path transcript = scratch.path() / ".transcript";
-  const pid_t program = fork();
-  if (program == 0) {
-    become_program(c, directory, transcript);
-  }
+  const pid_t program = faults::start_program(set_up_of(c, directory, transcript));
   Outcome outcome;
   const int writer = open((directory / c.arguments.front()).c_str(), O_WRONLY | O_CLOEXEC);
   const bool fed = writer >= 0 &&
@@ -287,7 +254,7 @@ Outcome run_on_a_slow_fifo(const HostCase& c, const ScratchDirectory& scratch) {
     ADD_FAILURE() << c.why << ": the program never waited for more of its document";
     kill(program, SIGKILL);
   }
-  outcome.status = wait_for(program);
+  outcome.status = faults::wait_for(program);
   if (writer >= 0) {
     close(writer);
   }
@@ -317,11 +284,8 @@ bool pane_shows(const test::PaneState& state, const std::string& text) {
 // shows; the terminal's modes afterwards are those it had before the program.
 Outcome run_on_a_terminal(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path directory = scratch.path() / c.directory;
-  std::string program;
-  for (const std::string& word : command_line(c.arguments)) {
-    program += ' ' + test::shell_quoted(word);
-  }
-  const std::string script = "stty -g > .modes-before; echo $$ > .pid; exec" + program;
+  const std::string script =
+      "stty -g > .modes-before; echo $$ > .pid; exec " + testing::program_command_line(c.arguments);
   test::PaneOptions options;
   options.working_directory = directory.string();
   test::TmuxPane pane({"/bin/sh", "-c", script}, options);
@@ -528,74 +492,104 @@ std::vector<HostCase> host_cases() {
 }
 
 bool mounts_allowed() {
-  const pid_t child = fork();
-  if (child == 0) {
-    _exit(unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-  }
-  return wait_for(child) == 0;
+  return testing::run_in_child([] { return unshare(CLONE_NEWNS) == 0 ? 0 : 1; }) == 0;
 }
 
-TEST(HostSafety, NothingTheUserHasIsOverwrittenAndNothingTheRunWroteIsLost) {
-  const bool can_mount = geteuid() == 0 && mounts_allowed();
-  for (const HostCase& c : host_cases()) {
-    SCOPED_TRACE(c.why);
-    if (c.disk && !can_mount) {
-      continue; // a tmpfs needs root in a mount namespace; the file-size limit rows stand
-    }
-    if (!c.closed_descriptors.empty() && std::getenv("VARLOSK_RUNNER") != nullptr) {
-      continue; // a runner in front of the program (valgrind) has descriptors of its own
-    }
-    ScratchDirectory scratch;
-    if (!c.disk) {
-      make_files(scratch.path(), c.files);
-    }
-    Outcome outcome;
-    switch (c.stage) {
-    case Stage::whole_run:
-      outcome = run_whole(c, scratch);
-      break;
-    case Stage::reading_a_slow_fifo:
-      outcome = run_on_a_slow_fifo(c, scratch);
-      break;
-    case Stage::on_a_terminal:
-      outcome = run_on_a_terminal(c, scratch);
-      break;
-    }
-    EXPECT_EQ(outcome.status, c.status);
-    const std::filesystem::path where = c.disk ? scratch.path() / ".copies" : scratch.path();
-    for (const auto& [name, expected] : c.after) {
-      auto found = read_file(where / name);
-      if (found) {
-        *found = without_locations(*found); // standard output as a page file holds a report
-      }
-      EXPECT_EQ(found.has_value(), expected.has_value()) << name;
-      if (found && expected && *found != *expected) {
-        ADD_FAILURE() << name << " holds " << found->size() << " bytes, not the "
-                      << expected->size()
-                      << " expected; a prefix of them: " << expected->starts_with(*found);
-      }
-    }
-    const std::string transcript = without_locations(outcome.transcript);
-    if (c.transcript) {
-      EXPECT_EQ(transcript, *c.transcript);
-    } else if (c.stage == Stage::whole_run && c.standard_output.empty() &&
-               std::find(c.closed_descriptors.begin(), c.closed_descriptors.end(), 1) ==
-                   c.closed_descriptors.end()) {
-      EXPECT_EQ(occurrences(transcript, " in module VARLOSK "), c.reports.size()) << transcript;
-      std::size_t from = 0;
-      for (const std::string& text : c.reports) {
-        const std::size_t at = transcript.find(report(text), from);
-        EXPECT_NE(at, std::string::npos) << text << " in " << transcript;
-        from = at == std::string::npos ? from : at + 1;
-      }
-    }
-    if (c.stage == Stage::on_a_terminal) {
-      EXPECT_EQ(outcome.transcript.find(" in module VARLOSK") != std::string::npos,
-                !c.reports.empty())
-          << outcome.transcript;
+// A test name of the case's words: letters and digits, and one '_' for each run of others.
+std::string name_of(const std::string& why) {
+  std::string name;
+  for (const char c : why) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
     }
   }
+  return name;
 }
+
+// The cases with the names their tests are known by, each name once: a name that only
+// punctuation told from an earlier one has the case's number after it.
+std::vector<HostCase> named_host_cases() {
+  std::vector<HostCase> cases = host_cases();
+  std::set<std::string> taken;
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    std::string name = name_of(cases[index].why);
+    if (!taken.insert(name).second) {
+      name += "_" + std::to_string(index);
+      taken.insert(name);
+    }
+    cases[index].name = name;
+  }
+  return cases;
+}
+
+class HostSafety : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostSafety, NothingTheUserHasIsOverwrittenAndNothingTheRunWroteIsLost) {
+  const HostCase& c = GetParam();
+  SCOPED_TRACE(c.why);
+  if (c.disk && !(geteuid() == 0 && mounts_allowed())) {
+    GTEST_SKIP() << "a tmpfs needs root in a mount namespace of its own; the file-size limit "
+                    "rows stand for this one";
+  }
+  if (!c.closed_descriptors.empty() && std::getenv("VARLOSK_RUNNER") != nullptr) {
+    GTEST_SKIP() << "a runner in front of the program (valgrind) has descriptors of its own";
+  }
+  ScratchDirectory scratch;
+  if (!c.disk) {
+    make_files(scratch.path(), c.files);
+  }
+  Outcome outcome;
+  switch (c.stage) {
+  case Stage::whole_run:
+    outcome = run_whole(c, scratch);
+    break;
+  case Stage::reading_a_slow_fifo:
+    outcome = run_on_a_slow_fifo(c, scratch);
+    break;
+  case Stage::on_a_terminal:
+    outcome = run_on_a_terminal(c, scratch);
+    break;
+  }
+  EXPECT_EQ(outcome.status, c.status);
+  const std::filesystem::path where = c.disk ? scratch.path() / ".copies" : scratch.path();
+  for (const auto& [name, expected] : c.after) {
+    auto found = read_file(where / name);
+    if (found) {
+      *found = without_locations(*found); // standard output as a page file holds a report
+    }
+    EXPECT_EQ(found.has_value(), expected.has_value()) << name;
+    if (found && expected && *found != *expected) {
+      ADD_FAILURE() << name << " holds " << found->size() << " bytes, not the " << expected->size()
+                    << " expected; a prefix of them: " << expected->starts_with(*found);
+    }
+  }
+  const std::string transcript = without_locations(outcome.transcript);
+  if (c.transcript) {
+    EXPECT_EQ(transcript, *c.transcript);
+  } else if (c.stage == Stage::whole_run && c.standard_output.empty() &&
+             std::find(c.closed_descriptors.begin(), c.closed_descriptors.end(), 1) ==
+                 c.closed_descriptors.end()) {
+    EXPECT_EQ(occurrences(transcript, " in module VARLOSK "), c.reports.size()) << transcript;
+    std::size_t from = 0;
+    for (const std::string& text : c.reports) {
+      const std::size_t at = transcript.find(report(text), from);
+      EXPECT_NE(at, std::string::npos) << text << " in " << transcript;
+      from = at == std::string::npos ? from : at + 1;
+    }
+  }
+  if (c.stage == Stage::on_a_terminal) {
+    EXPECT_EQ(outcome.transcript.find(" in module VARLOSK") != std::string::npos,
+              !c.reports.empty())
+        << outcome.transcript;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSafety, ::testing::ValuesIn(named_host_cases()),
+                         [](const ::testing::TestParamInfo<HostCase>& info) {
+                           return info.param.name;
+                         });
 
 } // namespace
 } // namespace varlosk

@@ -4,6 +4,8 @@
 // input and output from a file or a descriptor, a limit on the size of the files it
 // writes. VARLOSK_RUNNER, when set, is a command put in front of the program (valgrind).
 
+#include "support/child_process.h"
+
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -23,14 +25,15 @@ struct ChildSetUp {
   std::string standard_output_path = "/dev/null";
   // RLIMIT_FSIZE, with SIGXFSZ ignored so that a write past it fails with EFBIG.
   std::optional<rlim_t> file_size_limit = std::nullopt;
+  // Descriptors closed before the program starts.
+  std::vector<int> closed_descriptors = {};
+  // Whether SIGXFSZ is ignored under the limit; if not, the program meets it as it comes.
+  bool file_size_signal_ignored = true;
 };
 
 pid_t start_program(const ChildSetUp& set_up);
-// The child's status as waitpid reports it, for a test that must tell an exit from a
-// signal.
-int wait_status(pid_t child);
-// The exit status, or 128 + the signal that ended the child.
-int wait_for(pid_t child);
+using testing::wait_for;
+using testing::wait_status;
 // Starts and waits.
 int run_to_end(const ChildSetUp& set_up);
 

@@ -3,7 +3,7 @@
 // The host DOS on real files, directories, devices and terminals, for the tests of
 // platform/posix: each test works in a scratch directory under /tmp that it makes its
 // working directory; tests that change process-wide state (signals, standard handles,
-// limits, user, mounts) run in a child.
+// limits, user, mounts) run in a child (run_in_child, CHILD_CHECK).
 
 #include "platform/posix/host_dos.h"
 #include "platform/posix/host_errors.h"
@@ -12,6 +12,9 @@
 #include "platform/posix/host_terminal_modes.h"
 #include "platform/posix/terminal_restore.h"
 #include "platform/posix/terminal_screen.h"
+#include "support/child_process.h"
+#include "support/pseudo_terminal.h"
+#include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@
 #include <functional>
 #include <grp.h>
 #include <iterator>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <sstream>
@@ -44,43 +48,9 @@
 
 namespace varlosk::posix::host_test {
 
-// In a child: the line of the first check that fails.
-#define CHILD_CHECK(condition)                                                                     \
-  do {                                                                                             \
-    if (!(condition)) {                                                                            \
-      return __LINE__;                                                                             \
-    }                                                                                              \
-  } while (false)
-
-// Runs `body` in a child process: 0 when it passed, the line of its failed check, or -1
-// when it did not end by itself.
-inline int run_in_child(const std::function<int()>& body) {
-  int result_pipe[2];
-  if (pipe(result_pipe) != 0) {
-    return -1;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    close(result_pipe[0]);
-    int result = 0;
-    try {
-      result = body();
-    } catch (...) {
-      result = -2;
-    }
-    (void)!write(result_pipe[1], &result, sizeof result);
-    _exit(0);
-  }
-  close(result_pipe[1]);
-  int result = -1;
-  if (read(result_pipe[0], &result, sizeof result) != sizeof result) {
-    result = -1;
-  }
-  close(result_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return result;
-}
+using test::PseudoTerminal;
+using varlosk::testing::run_in_child;
+using varlosk::testing::start_child;
 
 inline std::string read_host_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -148,52 +118,15 @@ private:
   bool abandons_;
 };
 
-// A pseudo-terminal: the master here, the slave by its name.
-class PseudoTerminal {
-public:
-  PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
-      slave_name_ = ptsname(master_);
-    }
-  }
-  ~PseudoTerminal() {
-    if (master_ >= 0) {
-      close(master_);
-    }
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  [[nodiscard]] bool usable() const { return !slave_name_.empty(); }
-  [[nodiscard]] int master() const { return master_; }
-  [[nodiscard]] const std::string& slave_name() const { return slave_name_; }
-  [[nodiscard]] int open_slave() const {
-    return open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-  // The slave's modes, seen through a descriptor of its own.
-  [[nodiscard]] termios slave_modes() const {
-    termios modes{};
-    const int slave = open_slave();
-    tcgetattr(slave, &modes);
-    close(slave);
-    return modes;
-  }
-
-private:
-  int master_ = -1;
-  std::string slave_name_;
-};
-
 inline constexpr tcflag_t run_mode_flags = ECHO | ICANON | ISIG;
 
-class HostDosTest : public testing::Test {
+class HostDosTest : public ::testing::Test {
 protected:
   void SetUp() override {
     saved_directory_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    char scratch[] = "/tmp/vdXXXXXX"; // 8 letters and digits: its DOS form is its upper case
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    scratch_ = scratch;
+    // 8 letters and digits: its DOS form is its upper case.
+    directory_.emplace("/tmp", "vd");
+    scratch_ = directory_->path().string();
     ASSERT_EQ(chdir(scratch_.c_str()), 0);
     saved_umask_ = umask(022);
   }
@@ -204,8 +137,7 @@ protected:
       EXPECT_EQ(fchdir(saved_directory_), 0);
       close(saved_directory_);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_, ignored);
+    directory_.reset();
   }
 
   // The scratch directory as drive C: knows it.
@@ -240,6 +172,7 @@ protected:
     return text;
   }
 
+  std::optional<varlosk::testing::ScratchDirectory> directory_;
   std::string scratch_;
   int saved_directory_ = -1;
   mode_t saved_umask_ = 0;

@@ -1,8 +1,11 @@
 #include "support/private_cupsd.h"
 
+#include "support/child_process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
@@ -18,10 +21,6 @@ constexpr const char* generic_pdf_ppd = "/usr/share/ppd/cupsfilters/Generic-PDF_
 constexpr std::chrono::milliseconds poll_interval{100};
 // Limits, not timings: a loaded machine with two cores may take this long.
 constexpr std::chrono::seconds cupsd_start_limit{60};
-
-int wait_status_of(int wait_status) {
-  return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
-}
 
 } // namespace
 
@@ -87,19 +86,14 @@ void PrivateCupsd::start() {
   const std::string configuration = scratch_.file("cupsd.conf");
   const std::string files = scratch_.file("cups-files.conf");
   const std::string log = scratch_.file("log/cupsd-output");
-  daemon_ = fork();
-  if (daemon_ == 0) {
-    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int input = open("/dev/null", O_RDONLY);
-    dup2(input, STDIN_FILENO);
-    dup2(output, STDOUT_FILENO);
-    dup2(output, STDERR_FILENO);
-    execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", configuration.c_str(), "-s", files.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (daemon_ < 0) {
-    failure_ = std::string("fork: ") + std::strerror(errno);
+  CommandSetUp daemon;
+  daemon.command = {"/usr/sbin/cupsd", "-f", "-c", configuration, "-s", files};
+  daemon.standard_output_path = log;
+  daemon.error_with_output = true;
+  try {
+    daemon_ = start_command(daemon);
+  } catch (const std::exception& failure) {
+    failure_ = failure.what();
     return;
   }
   const auto deadline = std::chrono::steady_clock::now() + cupsd_start_limit;
@@ -107,7 +101,7 @@ void PrivateCupsd::start() {
     int wait_status = 0;
     if (waitpid(daemon_, &wait_status, WNOHANG) == daemon_) {
       daemon_ = -1;
-      failure_ = "cupsd ended with status " + std::to_string(wait_status_of(wait_status)) + ": " +
+      failure_ = "cupsd ended with status " + std::to_string(status_of(wait_status)) + ": " +
                  scratch_.read("log/cupsd-output").value_or("") +
                  scratch_.read("log/error_log").value_or("");
       return;

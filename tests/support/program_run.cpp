@@ -1,5 +1,9 @@
 #include "support/program_run.h"
 
+#include "support/child_process.h"
+#include "support/launch_record.h"
+#include "support/tmux_harness.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,11 +17,8 @@
 #include <iterator>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace varlosk::testing {
 
@@ -31,13 +32,8 @@ std::string program_under_test() {
 }
 
 std::vector<std::string> runner_for(const std::string& program) {
-  std::vector<std::string> runner;
-  if (const char* prefix = std::getenv("VARLOSK_RUNNER"); prefix != nullptr) {
-    std::istringstream words(prefix);
-    for (std::string word; words >> word;) {
-      runner.push_back(word);
-    }
-  } else if (program.ends_with(".exe")) {
+  std::vector<std::string> runner = runner_words();
+  if (runner.empty() && program.ends_with(".exe")) {
     runner.push_back(VARLOSK_SOURCE_DIR "/tests/windows/run-under-wine");
   }
   return runner;
@@ -49,29 +45,26 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       options.standard_output_path.empty()
           ? directory.parent_path() / (directory.filename().string() + ".stdout")
           : directory / options.standard_output_path;
-  std::vector<std::string> runner = runner_for(program);
+  const std::vector<std::string> runner = runner_for(program);
   // Another user may not reach the build tree (a checkout in a private directory, such as
   // one made by mktemp -d): that user runs a copy in a scratch directory open to all.
   std::optional<ScratchDirectory> reachable;
-  std::string program_path = program;
-  std::vector<std::string> environment;
-  for (char** setting = environ; *setting != nullptr; ++setting) {
-    environment.emplace_back(*setting);
-  }
+  CommandSetUp set_up;
+  set_up.command = runner;
+  set_up.command.push_back(program);
   if (options.user) {
     namespace fs = std::filesystem;
     reachable.emplace();
     fs::permissions(reachable->path(), fs::perms::owner_all | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read |
                                            fs::perms::others_exec);
-    program_path = reachable->file(fs::path(program).filename().string());
-    fs::copy_file(program, program_path);
+    set_up.command.back() = reachable->file(fs::path(program).filename().string());
+    fs::copy_file(program, set_up.command.back());
     // So does a runner of the source tree (wine's).
-    for (std::string& word : runner) {
-      if (word.starts_with(VARLOSK_SOURCE_DIR "/")) {
-        const std::string copy = reachable->file(fs::path(word).filename().string());
-        fs::copy_file(word, copy);
-        word = copy;
+    for (std::size_t word = 0; word < runner.size(); ++word) {
+      if (runner[word].starts_with(VARLOSK_SOURCE_DIR "/")) {
+        set_up.command[word] = reachable->file(fs::path(runner[word]).filename().string());
+        fs::copy_file(runner[word], set_up.command[word]);
       }
     }
     // The tests' temporary directory may be closed to that user; a runner (valgrind) needs
@@ -81,53 +74,24 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (chown(temporary.c_str(), *options.user, *options.user) != 0) {
       throw std::runtime_error("chown " + temporary + ": " + std::strerror(errno));
     }
-    std::erase_if(environment,
-                  [](const std::string& setting) { return setting.starts_with("TMPDIR="); });
-    environment.push_back("TMPDIR=" + temporary);
+    set_up.environment.push_back("TMPDIR=" + temporary);
+    set_up.user = options.user;
   }
-  std::vector<char*> envp;
-  for (std::string& setting : environment) {
-    envp.push_back(setting.data());
-  }
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (std::string& word : runner) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(program_path.data());
-  for (const auto& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
+  set_up.command.insert(set_up.command.end(), arguments.begin(), arguments.end());
+  set_up.directory = directory.string();
+  set_up.standard_input_path = options.standard_input;
+  set_up.standard_output_path = output_path.string();
 
+  // The test's end alone reads the pipe: once it closes, the program's writes fail.
   int pipe_ends[2] = {-1, -1};
-  if (options.pipe_closed_after && pipe(pipe_ends) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  const pid_t child = fork();
-  if (child < 0) {
-    throw std::runtime_error("fork failed");
-  }
-  if (child == 0) {
-    const int input = open(options.standard_input.c_str(), O_RDONLY);
-    const int output = options.pipe_closed_after
-                           ? pipe_ends[1]
-                           : open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
-        chdir(directory.c_str()) != 0) {
-      _exit(126);
+  if (options.pipe_closed_after) {
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe failed");
     }
-    if (options.pipe_closed_after) {
-      // The test's end alone reads the pipe: once it closes, the program's writes fail.
-      close(pipe_ends[0]);
-      close(pipe_ends[1]);
-    }
-    if (options.user && (setgid(*options.user) != 0 || setuid(*options.user) != 0)) {
-      _exit(125);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    set_up.standard_output = pipe_ends[1];
   }
+  record_program_start(set_up.command);
+  const pid_t child = start_command(set_up);
   std::string piped;
   if (options.pipe_closed_after) {
     close(pipe_ends[1]);
@@ -142,24 +106,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     }
     close(pipe_ends[0]);
   }
-  int wait_status = 0;
+  int status = 0;
   if (options.time_limit) {
     const auto deadline = std::chrono::steady_clock::now() + *options.time_limit;
-    while (waitpid(child, &wait_status, WNOHANG) != child) {
+    while (waitpid(child, &status, WNOHANG) != child) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(child, SIGKILL);
-        while (waitpid(child, &wait_status, 0) < 0) {
-        }
+        status = wait_status(child);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   } else {
-    while (waitpid(child, &wait_status, 0) < 0) {
-    }
+    status = wait_status(child);
   }
   ProgramResult result;
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.status = status_of(status);
   if (options.pipe_closed_after) {
     result.output = std::move(piped);
     return result;
@@ -170,6 +132,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     std::filesystem::remove(output_path);
   }
   return result;
+}
+
+std::vector<std::string> program_command(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = runner_for(VARLOSK_BINARY);
+  command.emplace_back(VARLOSK_BINARY);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  record_program_start(command);
+  return command;
+}
+
+std::string program_command_line(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& word : program_command(arguments)) {
+    line += (line.empty() ? "" : " ") + test::shell_quoted(word);
+  }
+  return line;
 }
 
 std::string without_locations(const std::string& transcript) {

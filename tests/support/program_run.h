@@ -45,6 +45,11 @@ std::string windows_build();
 // tests/windows/run-under-wine, for a Windows program; otherwise nothing.
 std::vector<std::string> runner_for(const std::string& program);
 
+// The words that start the program built here with `arguments`, behind its runner; the
+// start is noted in the launch record. As one line for /bin/sh, each word quoted.
+std::vector<std::string> program_command(const std::vector<std::string>& arguments);
+std::string program_command_line(const std::vector<std::string>& arguments);
+
 // Runs `program` with `arguments` in `directory`.
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory,

@@ -34,15 +34,14 @@ bool is_terminal_setting(std::string_view setting) {
 } // namespace
 
 PtySession::PtySession(const std::vector<std::string>& command, PtyOptions options) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+  if (!terminal_.usable()) {
     throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
   }
-  const std::string slave_name = ptsname(master_);
+  const std::string& slave_name = terminal_.slave_name();
   winsize size{};
   size.ws_col = static_cast<unsigned short>(options.columns);
   size.ws_row = static_cast<unsigned short>(options.rows);
-  ioctl(master_, TIOCSWINSZ, &size);
+  ioctl(terminal_.master(), TIOCSWINSZ, &size);
 
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -108,19 +107,16 @@ PtySession::~PtySession() {
     while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
-  if (master_ >= 0) {
-    close(master_);
-  }
 }
 
 bool PtySession::read_some(std::chrono::milliseconds wait) {
-  pollfd ready{master_, POLLIN, 0};
+  pollfd ready{terminal_.master(), POLLIN, 0};
   const int count = poll(&ready, 1, static_cast<int>(wait.count()));
   if (count <= 0) {
     return count == 0 || errno == EINTR;
   }
   char chunk[4096];
-  const ssize_t got = read(master_, chunk, sizeof chunk);
+  const ssize_t got = read(terminal_.master(), chunk, sizeof chunk);
   if (got > 0) {
     output_.append(chunk, static_cast<std::size_t>(got));
     return true;
@@ -143,7 +139,7 @@ bool PtySession::read_until(std::string_view text, std::chrono::milliseconds dea
 
 void PtySession::send(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(master_, bytes.data(), bytes.size());
+    const ssize_t written = write(terminal_.master(), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) {
       continue;
     }
@@ -157,7 +153,7 @@ void PtySession::send(std::string_view bytes) {
 
 termios PtySession::terminal_modes() const {
   termios modes{};
-  if (tcgetattr(master_, &modes) != 0) {
+  if (tcgetattr(terminal_.master(), &modes) != 0) {
     throw std::runtime_error(std::string("no terminal modes: ") + std::strerror(errno));
   }
   return modes;
@@ -171,9 +167,9 @@ std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds deadline)
     if (ended == child_) {
       child_ = -1;
       // What the command wrote last is still to be read.
-      for (pollfd ready{master_, POLLIN, 0}; poll(&ready, 1, 0) > 0;) {
+      for (pollfd ready{terminal_.master(), POLLIN, 0}; poll(&ready, 1, 0) > 0;) {
         char chunk[4096];
-        const ssize_t got = read(master_, chunk, sizeof chunk);
+        const ssize_t got = read(terminal_.master(), chunk, sizeof chunk);
         if (got <= 0) {
           break;
         }
@@ -193,17 +189,16 @@ std::optional<int> PtySession::wait_for_exit(std::chrono::milliseconds deadline)
 }
 
 termios fresh_terminal_modes() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+  const PseudoTerminal terminal;
+  if (!terminal.usable()) {
     throw std::runtime_error("no pseudo-terminal");
   }
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int slave = terminal.open_slave();
   termios modes{};
   const bool read = slave >= 0 && tcgetattr(slave, &modes) == 0;
   if (slave >= 0) {
     close(slave);
   }
-  close(master);
   if (!read) {
     throw std::runtime_error("no terminal modes");
   }

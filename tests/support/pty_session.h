@@ -4,6 +4,8 @@
 // as the terminal: every byte the command writes is kept, and the test types its input and
 // answers its queries.
 
+#include "support/pseudo_terminal.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -54,7 +56,7 @@ private:
   // Takes what is ready within `wait`; false once the terminal has no writer left.
   bool read_some(std::chrono::milliseconds wait);
 
-  int master_ = -1;
+  PseudoTerminal terminal_;
   pid_t child_ = -1;
   std::string output_;
 };

@@ -12,14 +12,14 @@ namespace varlosk::testing {
 // temp_directory_path honours TMPDIR (TMP on Windows).
 ScratchDirectory::ScratchDirectory() : ScratchDirectory(std::filesystem::temp_directory_path()) {}
 
-ScratchDirectory::ScratchDirectory(const std::filesystem::path& base) {
+ScratchDirectory::ScratchDirectory(const std::filesystem::path& base, std::string_view prefix) {
   // A name nobody has taken yet, made by this process alone.
   static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
   std::uniform_int_distribution<std::size_t> letter(0, sizeof letters - 2);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "varlosk-";
+    std::string name(prefix);
     for (int i = 0; i < 6; ++i) {
       name += letters[letter(random)];
     }

@@ -13,9 +13,11 @@ namespace varlosk::testing {
 
 class ScratchDirectory {
 public:
-  // In the directory for temporary files, or in `base`.
+  // In the directory for temporary files, or in `base`; named `prefix` and six letters
+  // and digits.
   ScratchDirectory();
-  explicit ScratchDirectory(const std::filesystem::path& base);
+  explicit ScratchDirectory(const std::filesystem::path& base,
+                            std::string_view prefix = "varlosk-");
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

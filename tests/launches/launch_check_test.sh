@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# launch_check_test.sh SOURCE_DIR: the check of the valgrind runs' launch record passes a
+# record of starts behind the runner and names each bypass in one that has them; and no
+# test source outside tests/support starts a process of its own.
+set -uo pipefail
+source_dir=${1:?usage: launch_check_test.sh SOURCE_DIR}
+here=$source_dir/tests/launches
+failures=0
+
+if ! output=$("$here/check-launches" "$here/records/behind_the_runner.txt"); then
+  echo "a record of starts behind the runner was refused:"
+  echo "$output"
+  failures=$((failures + 1))
+fi
+
+expected='Signals.InterruptQuitAndPipeDoNotEndTheRun passed without starting the program through the launcher
+SlowDocument.EachPagePairShowsOnceItsFirstByteHasCome started the program 1 times without the runner'
+output=$("$here/check-launches" "$here/records/bypassed.txt")
+status=$?
+if [ "$status" -ne 1 ] || [ "$(sort <<<"$output")" != "$expected" ]; then
+  echo "the bypasses were not reported as expected (status $status):"
+  diff <(echo "$expected") <(sort <<<"$output")
+  failures=$((failures + 1))
+fi
+
+if "$here/check-launches" "$here/records/no-such-record.txt" >/dev/null; then
+  echo "a missing record was taken for a clean one"
+  failures=$((failures + 1))
+fi
+
+# Processes of the tests' own start in tests/support alone, where the launcher records them.
+if forks=$(grep -rnE '\b(fork|exec[lv]p?e?|posix_spawnp?)\b *\(' "$source_dir/tests" \
+             --include='*.cpp' --include='*.h' | grep -v "^$source_dir/tests/support/"); then
+  echo "processes started outside tests/support:"
+  echo "$forks"
+  failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] && echo "the launch check passes starts behind the runner and names each bypass"
+exit $((failures > 0))

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,13 @@ struct PartsCase {
   std::string_view path;
   EmptyParts empty;
   std::vector<std::string_view> expected;
+
+  // A case is named by its path's length and its rule: GoogleTest would print the bytes of
+  // the whole struct, its padding included, and a test's name must hold no backslash.
+  friend void PrintTo(const PartsCase& c, std::ostream* out) {
+    *out << c.path.size() << "-byte path, empty parts "
+         << (c.empty == EmptyParts::kept ? "kept" : "dropped");
+  }
 };
 
 class PathParts : public testing::TestWithParam<PartsCase> {};

@@ -356,6 +356,9 @@ TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
   }
   const FailureCase& failure_case = GetParam();
   ASSERT_EQ(cupsd_.add_queue(queue, "na_letter_8.5x11in"), "");
+  // A run without -d prints on the default destination of the tests' own print system,
+  // never one that the user's own settings name.
+  ASSERT_EQ(cupsd_.make_default(queue), "");
   const std::filesystem::path user = work_.path() / "user";
   std::filesystem::create_directories(work_.path() / "tmp");
   work_.write("user/" + failure_case.document_name, failure_case.document);

@@ -15,10 +15,16 @@ namespace varlosk::testing {
 CommandResult run_command(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment, const std::string& directory,
                           const std::vector<std::string>& left_out) {
+  // A variable the command is given replaces the test's own: the first of two settings of a
+  // name is the one a program reads.
+  std::vector<std::string> replaced = left_out;
+  for (const std::string& setting : environment) {
+    replaced.push_back(setting.substr(0, setting.find('=')));
+  }
   std::vector<std::string> settings;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view setting(*entry);
-    const bool leave_out = std::any_of(left_out.begin(), left_out.end(), [&](const auto& name) {
+    const bool leave_out = std::any_of(replaced.begin(), replaced.end(), [&](const auto& name) {
       return setting.starts_with(name + "=");
     });
     if (!leave_out) {

@@ -13,8 +13,8 @@ struct CommandResult {
 };
 
 // Runs `arguments` in `directory` (empty: the test's own) with `environment`'s NAME=value
-// settings added to the test's own, less the variables named in `left_out`, standard input
-// from /dev/null.
+// settings in place of the test's own of those names, less the variables named in
+// `left_out`, standard input from /dev/null.
 CommandResult run_command(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment = {},
                           const std::string& directory = {},

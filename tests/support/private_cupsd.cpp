@@ -126,6 +126,11 @@ std::string PrivateCupsd::add_queue(const std::string& queue, const std::string&
   return added.status == 0 ? std::string() : "lpadmin: " + added.output;
 }
 
+std::string PrivateCupsd::make_default(const std::string& queue) {
+  const CommandResult made = run_command({"lpadmin", "-d", queue}, environment());
+  return made.status == 0 ? std::string() : "lpadmin: " + made.output;
+}
+
 bool PrivateCupsd::has_active_jobs(const std::string& queue) const {
   const CommandResult jobs = run_command({"lpstat", "-o", queue}, environment());
   return jobs.status != 0 || !jobs.output.empty();

@@ -34,6 +34,9 @@ public:
   // Adds an enabled queue of the Generic PDF printer whose paper is `default_media` (an
   // IPP media name); the error's text, or empty.
   std::string add_queue(const std::string& queue, const std::string& default_media);
+  // Makes `queue` this print system's default destination, for lp without -d; the error's
+  // text, or empty.
+  std::string make_default(const std::string& queue);
 
   // Waits until the next job of `queue` has ended, as the print system reports it, with no
   // other job after it; the PDF it wrote, which is removed so that the next job's is told

@@ -1,8 +1,7 @@
 #pragma once
 
 // Finding the first control byte (code below 32) in a run of bytes, many bytes at a time:
-// the line reader and the page files' column look at control bytes only, and text has
-// few of them.
+// the line reader and the console look at control bytes only, and text has few of them.
 
 #include <bit>
 #include <cstddef>

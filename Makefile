@@ -119,13 +119,14 @@ RELEASE_CXXFLAGS ?= $(filter-out -Werror%,$(call BUILD_FLAGS,CPPFLAGS) $(call BU
 RELEASE_LDFLAGS  ?= $(call BUILD_FLAGS,LDFLAGS)
 
 # The program alone: no test and no benchmark, so nothing but what the program needs.
+# How the optimised tree is configured, for make install and make deb as for make bench.
+release_options = -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF -DVARLOSK_WARNINGS_AS_ERRORS=OFF \
+	  -DCMAKE_CXX_FLAGS='$(RELEASE_CXXFLAGS)' -DCMAKE_EXE_LINKER_FLAGS='$(RELEASE_LDFLAGS)'
+
 release-configure:
 	$(call ensure_deps,program)
 	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(RELEASE_BUILD) \
-	  -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF -DVARLOSK_BENCH=OFF \
-	  -DVARLOSK_WARNINGS_AS_ERRORS=OFF \
-	  -DCMAKE_CXX_FLAGS='$(RELEASE_CXXFLAGS)' -DCMAKE_EXE_LINKER_FLAGS='$(RELEASE_LDFLAGS)' \
-	  $(CMAKE_FLAGS)
+	  $(release_options) -DVARLOSK_BENCH=OFF $(CMAKE_FLAGS)
 
 release: release-configure
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk-print varlosk_man_page
@@ -133,19 +134,19 @@ release: release-configure
 # An optimised program timed against the tools a user would use instead; the documents
 # and the table (results.txt) are kept in $(BENCH_DIR). BASELINE=commit times the program
 # of that commit beside it, run for run (bench/build-baseline builds it in
-# $(BENCH_BUILD)/baseline).
+# $(BENCH_BUILD)/baseline). Both are built as the installed program is, so that timing
+# the tree never leaves it configured otherwise for make install and make deb.
 BENCH_BUILD ?= $(RELEASE_BUILD)
 BENCH_DIR   ?= $(BUILD)/bench
 BASELINE    ?=
 bench:
 	$(call ensure_deps,bench)
-	cmake -S $(SOURCE_DIR) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF \
-	  -DVARLOSK_BENCH=ON $(CMAKE_FLAGS)
+	cmake -S $(SOURCE_DIR) -B $(BENCH_BUILD) $(release_options) -DVARLOSK_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target varlosk measure varlosk_micro_bench
 	@baseline=; label=; \
 	if [ -n '$(BASELINE)' ]; then \
-	  baseline=$$(JOBS=$(JOBS) $(SOURCE_DIR)/bench/build-baseline '$(BASELINE)' \
-	    $(BENCH_BUILD)/baseline) || exit 1; \
+	  baseline=$$(JOBS=$(JOBS) CXXFLAGS='$(RELEASE_CXXFLAGS)' LDFLAGS='$(RELEASE_LDFLAGS)' \
+	    $(SOURCE_DIR)/bench/build-baseline '$(BASELINE)' $(BENCH_BUILD)/baseline) || exit 1; \
 	  label="commit $$(git -C $(SOURCE_DIR) rev-parse --short '$(BASELINE)^{commit}')"; \
 	fi; \
 	BASELINE_PROGRAM="$$baseline" BASELINE_LABEL="$$label" \

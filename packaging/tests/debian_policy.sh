@@ -36,8 +36,10 @@ sleep 1
 make_deb
 cmp -s "$tmp/first.deb" "$deb" || fail "two make deb runs gave different packages"
 
-# lintian says it runs as root on standard error; its findings go to standard output.
-lintian -I --pedantic "$deb" >"$tmp/lintian" 2>"$tmp/lintian.errors" ||
+# lintian says it runs as root on standard error; its findings go to standard output. It
+# leaves index files in its temporary directory, so that is the test's own.
+mkdir "$tmp/lintian-tmp"
+TMPDIR="$tmp/lintian-tmp" lintian -I --pedantic "$deb" >"$tmp/lintian" 2>"$tmp/lintian.errors" ||
   { cat "$tmp/lintian.errors"; fail "lintian failed"; }
 [ -s "$tmp/lintian" ] && { cat "$tmp/lintian"; fail "lintian has findings"; }
 

@@ -7,8 +7,9 @@
 // `Host` derives from HostDosCore<Host, File> and supplies what is its own, found by name:
 //   static bool end_pending()                    an end from outside waits to be told
 //   static DosFailure failure_for(HostError, HostOperation)
-//   Transfer read_host(File&, std::span<std::uint8_t>)
-//   Transfer write_host(File&, std::span<const std::uint8_t>)
+//   File::Transfer write_host(File&, std::span<const std::uint8_t>)
+//                                                a write, with the host's rule for when the
+//                                                block hands its bytes over
 //   bool woken_by_end(HostError)                 a read was cut short by an end from outside
 //   bool is_console_input(const File&)           standard input is the keyboard
 //   bool take_input_modes(), void put_back_input_modes()
@@ -107,11 +108,7 @@ class HostDosCore : public Dos, public HostDosState<Host, File> {
 public:
   using typename State::HostError;
 
-  // What a host read or write moved, and the error that stopped it (0 when nothing did).
-  struct Transfer {
-    std::size_t count = 0;
-    HostError error = 0;
-  };
+  using Transfer = typename File::Transfer;
 
   DosVersion version() override { return {5, 0}; }
 
@@ -170,11 +167,9 @@ public:
   DosAnswer read(DosHandle handle, std::span<std::uint8_t> buffer) override {
     // The byte-per-call reading of a character device, kept apart from the rest so that
     // it does no more than it must.
-    if constexpr (requires(File & held, std::uint8_t & byte) { held.read_one_held_byte(byte); }) {
-      if (File* open = file(handle);
-          open != nullptr && buffer.size() == 1 && open->read_one_held_byte(buffer[0])) {
-        return {0, 1};
-      }
+    if (File* open = file(handle);
+        open != nullptr && buffer.size() == 1 && open->read_one_held_byte(buffer[0])) {
+      return {0, 1};
     }
     return read_from_host(handle, buffer);
   }
@@ -310,8 +305,8 @@ private:
     if (open == nullptr) [[unlikely]] {
       return refuse_handle();
     }
-    const Transfer transfer = host().read_host(
-        *open, buffer.first(std::min<std::size_t>(buffer.size(), largest_transfer)));
+    const Transfer transfer =
+        open->read(buffer.first(std::min<std::size_t>(buffer.size(), largest_transfer)));
     if (transfer.error == 0) [[likely]] {
       return {0, static_cast<std::uint16_t>(transfer.count)};
     }

@@ -72,19 +72,13 @@ bool HostDos::is_out_of_memory(int error_number) {
   return error_number == ENOMEM;
 }
 
-HostDos::Transfer HostDos::read_host(HostFile& file, std::span<std::uint8_t> buffer) {
-  const HostFile::Transfer transfer = file.read(buffer);
-  return {transfer.count, transfer.error};
-}
-
 HostDos::Transfer HostDos::write_host(HostFile& file, std::span<const std::uint8_t> bytes) {
   // The run-time writes a file in full 512-byte blocks and the rest at its close: a
   // shorter write ends the file's run of writes, and goes to the host at once, so that a
   // disk that fills on the last bytes answers this write short.
   const auto hand_over =
       bytes.size() < dos_block_size ? HostFile::HandOver::now : HostFile::HandOver::later;
-  const HostFile::Transfer transfer = file.write(bytes, hand_over);
-  return {transfer.count, transfer.error};
+  return file.write(bytes, hand_over);
 }
 
 bool HostDos::woken_by_end(int error_number) {

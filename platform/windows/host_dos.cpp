@@ -78,14 +78,8 @@ DosFailure HostDos::failure_for(std::uint32_t error, HostOperation operation) {
   return dos_failure_for(error, operation);
 }
 
-HostDos::Transfer HostDos::read_host(HostFile& file, std::span<std::uint8_t> buffer) {
-  const HostFile::Transfer transfer = file.read(buffer);
-  return {transfer.count, transfer.error};
-}
-
 HostDos::Transfer HostDos::write_host(HostFile& file, std::span<const std::uint8_t> bytes) {
-  const HostFile::Transfer transfer = file.write(bytes);
-  return {transfer.count, transfer.error};
+  return file.write(bytes);
 }
 
 bool HostDos::woken_by_end(std::uint32_t error) {

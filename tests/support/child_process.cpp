@@ -44,6 +44,9 @@ pid_t start_command(const CommandSetUp& set_up) {
   if (set_up.new_session) {
     setsid();
   }
+  for (const std::string& name : set_up.left_out) {
+    unsetenv(name.c_str());
+  }
   for (std::string& setting : settings) {
     putenv(setting.data());
   }

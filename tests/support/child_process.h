@@ -33,8 +33,10 @@ struct CommandSetUp {
   // that a write past it fails with EFBIG.
   std::optional<rlim_t> file_size_limit = std::nullopt;
   bool file_size_signal_ignored = true;
-  // NAME=value settings added to the test's own.
+  // NAME=value settings in place of the test's own of those names, and variables of the
+  // test's that the command goes without.
   std::vector<std::string> environment;
+  std::vector<std::string> left_out;
   // A session of its own, without a controlling terminal.
   bool new_session = false;
   // Run as this user and group (the test must be root); a child that cannot ends with 125.

@@ -26,6 +26,7 @@
 
 #include "platform/console_screen.h"
 #include "platform/dos.h"
+#include "platform/host/block_file.h"
 #include "platform/host/host_byte_run.h"
 #include "platform/host/host_failure.h"
 
@@ -46,8 +47,7 @@ namespace varlosk {
 // reaches it where no descriptor is left (an open refused for want of one).
 template <typename Host, typename File> class HostDosState {
 public:
-  // The host's error code: what a file's close returns.
-  using HostError = decltype(std::declval<File&>().close());
+  using HostError = host::HostError;
 
   HostDosState(const HostDosState&) = delete;
   HostDosState& operator=(const HostDosState&) = delete;

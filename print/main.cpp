@@ -1,6 +1,6 @@
 // varlosk-print: the command line, then the two passes.
 
-#include "print/posix/document_input.h"
+#include "platform/posix/host_help_request.h"
 #include "print/print_messages.h"
 #include "print/print_options.h"
 #include "print/print_run.h"
@@ -12,17 +12,18 @@
 int main(int argc, char** argv) {
   using namespace varlosk::print;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  ParsedCommandLine parsed = parse_command_line(arguments);
-  // As with varlosk, a file named --help or --version is printed like any other.
-  if (std::holds_alternative<InfoRequest>(parsed) && file_exists(arguments.front())) {
-    PrintRequest request;
-    request.document = arguments.front();
-    parsed = request;
+  // varlosk's own rule: a file named --help or --version is printed like any other.
+  switch (varlosk::posix::host_command_line_request(arguments)) {
+  case varlosk::CommandLineRequest::help:
+    std::cout << usage_text() << std::flush;
+    return std::cout ? 0 : 1;
+  case varlosk::CommandLineRequest::version:
+    std::cout << version_text() << std::flush;
+    return std::cout ? 0 : 1;
+  case varlosk::CommandLineRequest::run:
+    break;
   }
-  if (const auto* info = std::get_if<InfoRequest>(&parsed)) {
-    std::cout << (*info == InfoRequest::help ? usage_text() : version_text());
-    return 0;
-  }
+  const ParsedCommandLine parsed = parse_command_line(arguments);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::cerr << "varlosk-print: " << error->message << "\n"
               << "Try 'varlosk-print --help' for more information.\n";

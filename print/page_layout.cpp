@@ -1,22 +1,57 @@
 #include "print/page_layout.h"
 
-#include <array>
+#include "split/page_rule.h"
+
+#include <algorithm>
 
 namespace varlosk::print {
 
 namespace {
 
-constexpr int columns = 80;
 // The filter counts its columns and lines in floating point and drops the fraction: the
 // layout leaves half a column and half a line to spare, so that neither falls short.
-constexpr int spare_half = 1;
-constexpr int top_and_bottom_margin = 36;
-constexpr int least_side_margin = 14;
-constexpr std::array pitches{10, 12, 15, 17, 20};
-constexpr int usual_lpi = 6;
+constexpr long spare_half = 1;
+// Printers may leave a quarter inch at the sides unprinted, and half an inch at the top and
+// bottom (the Generic PDF printer's printable area on Letter and A4).
+constexpr long side_margin = 18;
+constexpr long top_and_bottom_margin = 36;
+constexpr int least_cpi_hundredths = 1000;
+constexpr int usual_lpi_hundredths = 600;
+constexpr long small_lpi = 10;
 
-int hundredths_rounded_up(long numerator, long denominator) {
-  return static_cast<int>((numerator * 100 + denominator - 1) / denominator);
+long rounded_up(long numerator, long denominator) {
+  return (numerator + denominator - 1) / denominator;
+}
+
+long text_height(const MediaSize& media) {
+  return media.height - 2 * top_and_bottom_margin;
+}
+
+} // namespace
+
+PageLayout layout_for(std::size_t columns, std::size_t lines, const MediaSize& media) {
+  const long wanted_columns = static_cast<long>(std::max(columns, page_rule::cut_width));
+  PageLayout layout;
+  // (columns + 1/2) at cpi to the inch take (2 * columns + 1) * 36 / cpi points.
+  const long width_at_one_cpi = (2 * wanted_columns + spare_half) * 36;
+  const long text_width = media.width - 2 * side_margin;
+  layout.cpi_hundredths = static_cast<int>(
+      std::max<long>(least_cpi_hundredths, rounded_up(width_at_one_cpi * 100, text_width)));
+  const long used_width = width_at_one_cpi * 100 * 100 / layout.cpi_hundredths;
+  layout.left = static_cast<int>((media.width * 100 - used_width) / 2);
+  layout.right = layout.left;
+
+  layout.top = static_cast<int>(top_and_bottom_margin * 100);
+  layout.bottom = layout.top;
+  const long height_at_one_lpi = (2 * static_cast<long>(lines) + spare_half) * 36;
+  layout.lpi_hundredths = static_cast<int>(std::max<long>(
+      usual_lpi_hundredths, rounded_up(height_at_one_lpi * 100, text_height(media))));
+  return layout;
+}
+
+std::size_t lines_at_ten_to_the_inch(const MediaSize& media) {
+  // The most lines whose (2 * lines + 1) * 36 / 10 points fit the text's height.
+  return static_cast<std::size_t>((text_height(media) * small_lpi / 36 - spare_half) / 2);
 }
 
 std::string decimal(int hundredths) {
@@ -32,48 +67,12 @@ std::string decimal(int hundredths) {
   return text;
 }
 
-} // namespace
-
-PageLayout layout_for(std::size_t lines, const MediaSize& media) {
-  PageLayout layout;
-  // The widest pitch of the usual ones whose 80 columns fit between the side margins; the
-  // narrowest one on paper narrower than that.
-  int pitch = pitches.back();
-  for (int candidate : pitches) {
-    // 80.5 columns at `candidate` to the inch take 80.5 * 72 / candidate points.
-    if ((2 * columns + spare_half) * 36 <= candidate * (media.width - 2 * least_side_margin)) {
-      pitch = candidate;
-      break;
-    }
-  }
-  layout.cpi_hundredths = pitch * 100;
-  const long text_width_hundredths = (2L * columns + spare_half) * 3600 / pitch;
-  layout.left = static_cast<int>((media.width * 100L - text_width_hundredths) / 2);
-  layout.right = layout.left;
-
-  layout.top = top_and_bottom_margin * 100;
-  layout.bottom = layout.top;
-  const long text_height = media.height - 2 * top_and_bottom_margin;
-  // (lines + 1/2) lines at lpi to the inch take (2 * lines + 1) * 36 / lpi points.
-  const long needed = (2L * static_cast<long>(lines) + spare_half) * 36;
-  if (needed <= usual_lpi * text_height) {
-    layout.lpi_hundredths = usual_lpi * 100;
-  } else {
-    layout.lpi_hundredths = hundredths_rounded_up(needed, text_height);
-  }
-  return layout;
-}
-
 std::vector<std::string> lp_option_values(const PageLayout& layout) {
   return {
-      "document-format=text/plain",
-      "cpi=" + decimal(layout.cpi_hundredths),
-      "lpi=" + decimal(layout.lpi_hundredths),
-      "page-left=" + decimal(layout.left),
-      "page-right=" + decimal(layout.right),
-      "page-top=" + decimal(layout.top),
-      "page-bottom=" + decimal(layout.bottom),
-      "wrap=false",
+      "document-format=text/plain;charset=utf-8", "cpi=" + decimal(layout.cpi_hundredths),
+      "lpi=" + decimal(layout.lpi_hundredths),    "page-left=" + decimal(layout.left),
+      "page-right=" + decimal(layout.right),      "page-top=" + decimal(layout.top),
+      "page-bottom=" + decimal(layout.bottom),    "wrap=false",
   };
 }
 

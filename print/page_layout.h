@@ -1,7 +1,8 @@
 #pragma once
 
-// How the print system's text filter lays out a page file so that each of its pages fills
-// exactly one sheet: 80 columns unwrapped, and as many lines as the longest sheet needs.
+// How the print system's text filter lays out the sheets: every line unwrapped, 80 columns
+// or the widest line's, and the longest sheet's lines, all at least a quarter inch from the
+// paper's sides and half an inch from its top and bottom.
 
 #include "print/media_size.h"
 
@@ -22,10 +23,18 @@ struct PageLayout {
   int bottom = 0;
 };
 
-// The layout for sheets of `lines` lines on `media`.
-PageLayout layout_for(std::size_t lines, const MediaSize& media);
+// The layout for sheets of up to `lines` lines of up to `columns` columns on `media`.
+PageLayout layout_for(std::size_t columns, std::size_t lines, const MediaSize& media);
 
-// The layout as lp's -o values: cpi, lpi, the four page margins, no wrapping, plain text.
+// The most lines a sheet of `media` takes at 10 lines to the inch; a longer page prints
+// smaller than that.
+std::size_t lines_at_ten_to_the_inch(const MediaSize& media);
+
+// Lines to the inch in hundredths, as a person reads them: "6", "6.05", "15.1".
+std::string decimal(int hundredths);
+
+// The layout as lp's -o values: cpi, lpi, the four page margins, no wrapping, plain text in
+// UTF-8.
 std::vector<std::string> lp_option_values(const PageLayout& layout);
 
 } // namespace varlosk::print

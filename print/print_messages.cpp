@@ -12,28 +12,40 @@ std::string page(std::size_t number) {
   return "page " + std::to_string(number);
 }
 
+std::string of_asked(const PassPages& pages) {
+  return pages.asked.empty() ? "" : " of " + pages.asked;
+}
+
 } // namespace
 
 std::string usage_text() {
-  return "Usage: varlosk-print [-d destination] [-o media=size] [-o outputorder=reverse] "
-         "document\n"
+  return "Usage: varlosk-print [-d destination] [-P page-list] [-o media=size]\n"
+         "                     [-o charset=name] [-o outputorder=reverse] document\n"
          "       varlosk-print --help | --version\n"
          "\n"
          "Prints a paged plain-text document on both sides of the paper with a printer that\n"
-         "prints one side only. The document is split with varlosk in a directory of its\n"
-         "own (ODD.TXT and EVEN.TXT in the current directory are not touched); the odd\n"
-         "pages are printed with lp, then, once the printed sheets are back in the paper\n"
-         "tray and Enter is pressed, the even pages on their backs. Every page goes on one\n"
-         "sheet.\n"
+         "prints one side only, one page of the document a sheet. The document is split\n"
+         "with varlosk in a directory of its own (ODD.TXT and EVEN.TXT in the current\n"
+         "directory are not touched); the odd pages are printed with lp, then, once the\n"
+         "printed sheets are back in the paper tray and Enter is pressed, the even pages on\n"
+         "their backs. Lines that end with LF alone are read as ending with CR LF.\n"
          "\n"
          "  -d destination         the printer (default: lp's default destination)\n"
+         "  -P page-list           only these pages and the other sides of their sheets,\n"
+         "                         as in -P 5-12 or -P 3,7-9\n"
          "  -o media=size          the paper: Letter, A4, ... (default: the printer's)\n"
+         "  -o charset=name        the document's character set: CP437, CP850, UTF-8,\n"
+         "                         ISO-8859-1, ... (default: UTF-8 when the document is\n"
+         "                         UTF-8, else CP437, the PC's)\n"
          "  -o outputorder=reverse print the even pages last page first, for a printer\n"
          "                         that stacks its sheets face up\n"
          "\n"
+         "The question before the even pages is asked on the terminal, even when the\n"
+         "document comes through a pipe; n, q or Ctrl-D there stop without printing more.\n"
+         "\n"
          "Exit status: 0 when both passes went to the printer; varlosk's status when it\n"
          "could not split the document; lp's when printing failed; 1 for a usage error, a\n"
-         "document that cannot be read, or no answer before the even pages.\n"
+         "document that cannot be read, or even pages left unprinted.\n"
          "\n"
          "See the manual: man varlosk-print\n";
 }
@@ -42,25 +54,35 @@ std::string version_text() {
   return "varlosk-print " VARLOSK_PRINT_VERSION "\n";
 }
 
-std::string odd_pass_text(std::size_t odd_sheets) {
-  return "varlosk-print: printing the odd pages, " + sheets(odd_sheets) + "\n";
+std::string odd_pass_text(const PassPages& pages) {
+  return "varlosk-print: printing the odd pages" + of_asked(pages) + ", " +
+         sheets(pages.odd.size()) + "\n";
 }
 
-std::string turn_over_text(std::size_t odd_sheets, std::size_t even_sheets, EvenPageOrder order) {
-  std::string text = "When all " + sheets(odd_sheets) + " are printed, ";
+std::string turn_over_text(const PassPages& pages, EvenPageOrder order) {
+  const std::size_t odd_sheets = pages.odd.size();
+  const std::size_t even_sheets = pages.even.size();
+  std::string text = odd_sheets == 1 ? "When the sheet is printed, "
+                                     : "When all " + sheets(odd_sheets) + " are printed, ";
   if (odd_sheets > even_sheets) {
-    text += "take out the sheet of " + page(2 * odd_sheets - 1) + ": it has no back.\n" +
+    text += "take out the sheet of " + page(pages.odd.back()) + ": it has no back.\n" +
             "Turn the other " + sheets(even_sheets) +
             (even_sheets == 1 ? " over and put it" : " over and put them") +
             " back in the paper tray, so that\n";
   } else {
     text += "turn the stack over and put it back in the\npaper tray, so that ";
   }
-  const std::size_t first_even = order == EvenPageOrder::reverse ? 2 * even_sheets : 2;
+  const std::size_t first_even =
+      order == EvenPageOrder::reverse ? pages.even.back() : pages.even.front();
   text += page(first_even) + ", printed first, goes on the back of " + page(first_even - 1) +
-          ".\nPress Enter to print the even pages (" + sheets(even_sheets) +
-          "), or Ctrl-C to stop: ";
+          ".\nPress Enter to print the even pages" + of_asked(pages) + " (" + sheets(even_sheets) +
+          "), or n to stop: ";
   return text;
+}
+
+std::string even_pass_text(const PassPages& pages) {
+  return "varlosk-print: printing the even pages" + of_asked(pages) + ", " +
+         sheets(pages.even.size()) + "\n";
 }
 
 } // namespace varlosk::print

@@ -18,11 +18,15 @@ std::optional<std::string> apply_option(std::string_view option, PrintRequest& r
     request.even_page_order = value == "reverse" ? EvenPageOrder::reverse : EvenPageOrder::normal;
     return std::nullopt;
   }
-  if (name == "media" || name == "outputorder") {
+  if (name == "charset" && !value.empty()) {
+    request.character_set = value;
+    return std::nullopt;
+  }
+  if (name == "media" || name == "outputorder" || name == "charset") {
     return "bad value for option \"" + std::string(name) + "\": \"" + std::string(value) + "\"";
   }
   return "unknown option \"" + std::string(option) +
-         "\" (only -o media=... and -o outputorder=reverse are taken)";
+         "\" (only -o media=..., -o charset=... and -o outputorder=reverse are taken)";
 }
 
 // lp takes several options in one -o word, separated by blanks.
@@ -47,12 +51,6 @@ std::optional<std::string> apply_option_word(std::string_view word, PrintRequest
 } // namespace
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) {
-  if (arguments.size() == 1 && arguments[0] == "--help") {
-    return InfoRequest::help;
-  }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    return InfoRequest::version;
-  }
   PrintRequest request;
   std::vector<std::string> documents;
   bool options_ended = false;
@@ -67,7 +65,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
       continue;
     }
     const char letter = word[1];
-    if (letter != 'd' && letter != 'o') {
+    if (letter != 'd' && letter != 'o' && letter != 'P') {
       return UsageError{"unknown option \"" + word + "\""};
     }
     std::string value = word.substr(2);
@@ -79,6 +77,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
     }
     if (letter == 'd') {
       request.destination = value;
+    } else if (letter == 'P') {
+      std::optional<PageList> pages = parse_page_list(value);
+      if (!pages) {
+        return UsageError{"bad page list \"" + value +
+                          "\" (pages from 1, as in -P 5-12 or -P 3,7-9)"};
+      }
+      request.pages.insert(request.pages.end(), pages->begin(), pages->end());
     } else if (auto error = apply_option_word(value, request)) {
       return UsageError{*error};
     }

@@ -1,7 +1,9 @@
 #pragma once
 
-// varlosk-print's command line, spelled as lp spells it: -d destination, -o name=value
-// (several in one word, separated by blanks), one document.
+// varlosk-print's command line, spelled as lp spells it: -d destination, -P page-list,
+// -o name=value (several in one word, separated by blanks), one document.
+
+#include "print/page_list.h"
 
 #include <optional>
 #include <string>
@@ -20,15 +22,18 @@ struct PrintRequest {
   // As given to -o media=, passed on to lp unchanged; empty: the queue's default.
   std::string media;
   EvenPageOrder even_page_order = EvenPageOrder::normal;
+  // The pages asked for; empty: all of them.
+  PageList pages;
+  // As given to -o charset=; empty: UTF-8 or the PC's code page, as the page files read.
+  std::string character_set;
 };
-
-enum class InfoRequest { help, version };
 
 struct UsageError {
   std::string message;
 };
 
-using ParsedCommandLine = std::variant<PrintRequest, InfoRequest, UsageError>;
+// A request for help or the version is told apart before, by varlosk's rule.
+using ParsedCommandLine = std::variant<PrintRequest, UsageError>;
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 

@@ -1,7 +1,5 @@
 #include "print/split_result.h"
 
-#include "print/page_file.h"
-
 namespace varlosk::print {
 
 namespace {
@@ -10,13 +8,9 @@ constexpr int input_past_end = 62;
 
 } // namespace
 
-bool split_is_complete(int varlosk_status, const SplitPages& pages) {
-  if (varlosk_status == 0) {
-    return true;
-  }
-  return varlosk_status == input_past_end && ends_with_form_feed_line(pages.odd) &&
-         ends_with_form_feed_line(pages.even) &&
-         form_feed_pages(pages.odd) == form_feed_pages(pages.even) + 1;
+bool split_is_complete(int varlosk_status, std::size_t pages, bool last_page_ended) {
+  return varlosk_status == 0 ||
+         (varlosk_status == input_past_end && pages % 2 == 1 && last_page_ended);
 }
 
 std::string report_line(std::string_view transcript) {

@@ -1,6 +1,7 @@
 #include "split/split_document.h"
 
 #include "split/main_services.h"
+#include "split/page_rule.h"
 
 #include <algorithm>
 #include <string_view>
@@ -11,9 +12,6 @@ namespace {
 constexpr std::int16_t document = 1;
 constexpr std::int16_t odd_pages = 2;
 constexpr std::int16_t even_pages = 3;
-
-constexpr char page_end = '\f';
-constexpr std::size_t cut_width = 80;
 
 constexpr std::string_view blank_line = " ";
 constexpr std::string_view banner_title = "Varlosk";
@@ -54,9 +52,9 @@ constexpr CallSite end_run{0x042B};
 void copy_page(RunContext& run, std::int16_t page_file) {
   for (;;) {
     const SpaceString line = services(run, site::read_page_line).read_line(document);
-    const SpaceString cut = services(run, site::cut_page_line).left(line, cut_width);
+    const SpaceString cut = services(run, site::cut_page_line).left(line, page_rule::cut_width);
     services(run, site::write_page_line).write_line(page_file, cut);
-    if (line.holds(page_end)) {
+    if (line.holds(page_rule::page_end)) {
       return;
     }
   }

@@ -1,5 +1,8 @@
 #include "platform/posix/glyphs.h"
 
+#include "platform/code_page_437.h"
+#include "platform/utf8.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <iconv.h>
@@ -11,15 +14,6 @@
 namespace varlosk::posix {
 
 namespace {
-
-// The shapes the PC draws for the control bytes 1 to 31, which iconv's CP437 leaves as
-// controls.
-constexpr std::array<std::string_view, 31> control_shapes{
-    "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022", "\u25D8",
-    "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C", "\u25BA",
-    "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8", "\u2191",
-    "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC"};
-constexpr std::string_view delete_shape = "\u2302";
 
 constexpr std::string_view missing_glyph = "?";
 
@@ -81,14 +75,20 @@ GlyphTable code_page_437_glyphs(const std::string& codeset) {
   Converter from_unicode(target, "UTF-8");
   GlyphTable glyphs;
   glyphs[0] = from_pc.convert(" ");
+  // iconv's CP437 leaves the control bytes as controls; the PC draws shapes for them.
+  const auto shape = [&](std::size_t byte) {
+    std::string encoded;
+    utf8::append(encoded, code_page_437[byte]);
+    return from_unicode.convert(encoded);
+  };
   for (std::size_t byte = 1; byte < 32; ++byte) {
-    glyphs[byte] = from_unicode.convert(control_shapes[byte - 1]);
+    glyphs[byte] = shape(byte);
   }
   for (std::size_t byte = 32; byte < 256; ++byte) {
     const char pc_byte = static_cast<char>(byte);
     glyphs[byte] = from_pc.convert(std::string_view(&pc_byte, 1));
   }
-  glyphs[127] = from_unicode.convert(delete_shape);
+  glyphs[127] = shape(127);
   // Without a converter (iconv could not load its tables: a small address space), printable
   // ASCII still shows as itself, so that a report stays readable.
   if (!from_pc.usable()) {

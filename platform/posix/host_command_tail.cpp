@@ -1,5 +1,6 @@
 #include "platform/posix/host_command_tail.h"
 
+#include "platform/posix/host_help_request.h"
 #include "platform/posix/host_names.h"
 
 #include <string_view>
@@ -100,15 +101,6 @@ std::string in_dos_forms(std::string_view text) {
 }
 
 } // namespace
-
-std::string joined_arguments(const std::vector<std::string>& arguments) {
-  std::string joined;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    joined += i == 0 ? "" : " ";
-    joined += arguments[i];
-  }
-  return joined;
-}
 
 HostCommandTail host_command_tail(const std::vector<std::string>& arguments) {
   HostCommandTail tail;

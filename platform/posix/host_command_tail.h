@@ -18,9 +18,6 @@ struct HostCommandTail {
   std::optional<NamedFile> named_file; // the file the text names, when it names one
 };
 
-// The program's arguments joined by single blanks: the command line as the program takes it.
-std::string joined_arguments(const std::vector<std::string>& arguments);
-
 HostCommandTail host_command_tail(const std::vector<std::string>& arguments);
 
 } // namespace varlosk::posix

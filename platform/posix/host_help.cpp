@@ -1,24 +1,16 @@
-#include "platform/help_request.h"
 #include "platform/help_text.h"
 #include "platform/host_platform.h"
 
-#include "platform/posix/host_command_tail.h"
+#include "platform/posix/host_help_request.h"
 #include "platform/posix/host_retry.h"
 
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace varlosk {
 
 namespace {
-
-// A directory is no document, so one named "--help" leaves the word a request.
-bool names_a_file(std::string_view name) {
-  struct stat status {};
-  return stat(std::string(name).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
 
 bool write_all(std::string_view text) {
   while (!text.empty()) {
@@ -36,8 +28,7 @@ bool write_all(std::string_view text) {
 
 std::optional<int> answer_help_or_version(const std::vector<std::string>& arguments) {
   std::string text;
-  switch (command_line_request(posix::joined_arguments(arguments), SlashQuestionMark::is_a_name,
-                               names_a_file)) {
+  switch (posix::host_command_line_request(arguments)) {
   case CommandLineRequest::run:
     return std::nullopt;
   case CommandLineRequest::help:

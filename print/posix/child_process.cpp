@@ -17,6 +17,9 @@ using posix::retry_on_interrupt;
 // In the child between fork and exec: only calls that are safe there. The errno of a
 // failure goes to the parent through `report`, which exec closes when it succeeds.
 [[noreturn]] void become_child(const ChildSetUp& set_up, char* const* argv, int report) {
+  if (set_up.process_group == ProcessGroup::own) {
+    setpgid(0, 0);
+  }
   int input = set_up.standard_input;
   if (input == -1) {
     input = open("/dev/null", O_RDONLY);
@@ -59,6 +62,10 @@ ChildEnd run_child(const ChildSetUp& set_up) {
   if (child == 0) {
     close(report[0]);
     become_child(set_up, argv.data(), report[1]);
+  }
+  if (set_up.process_group == ProcessGroup::own) {
+    // Also here, so that the group is the child's own before a signal can be sent to ours.
+    setpgid(child, child);
   }
   close(report[1]);
   int error = 0;

@@ -8,6 +8,11 @@
 
 namespace varlosk::print {
 
+// Whether a child is to stay in varlosk-print's process group, where the terminal's Ctrl-C
+// reaches it too, or to have one of its own, so that nothing but its own end stops it
+// half-way (lp, which must either send a job whole or not start it).
+enum class ProcessGroup { shared, own };
+
 struct ChildSetUp {
   // The program (looked up in PATH when it names no directory) and its arguments.
   std::vector<std::string> arguments;
@@ -17,6 +22,7 @@ struct ChildSetUp {
   // standard output when -1.
   int standard_input = -1;
   int standard_output = -1;
+  ProcessGroup process_group = ProcessGroup::shared;
 };
 
 struct ChildEnd {

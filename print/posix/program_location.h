@@ -7,11 +7,11 @@
 
 namespace varlosk::print {
 
-// The places looked at, in order: beside varlosk-print's own executable, then the
-// directory it was installed to.
-std::vector<std::string> varlosk_candidates();
+// The places looked at, in order, each as the message names it: beside varlosk-print's own
+// executable, the directory the programs were built to be installed in, then PATH.
+std::vector<std::string> varlosk_places();
 
-// The first candidate that is an executable file; empty when none is.
+// The first of those that holds an executable varlosk; empty when none does.
 std::string find_varlosk();
 
 } // namespace varlosk::print

@@ -1,10 +1,8 @@
 #include "print/posix/stop_signals.h"
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <termios.h>
 #include <unistd.h>
 
 namespace varlosk::print {
@@ -13,7 +11,7 @@ namespace {
 
 volatile std::sig_atomic_t stop_signal = 0;
 
-constexpr std::array stop_signal_numbers{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array stop_signal_numbers{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void note_stop(int signal_number) {
   stop_signal = signal_number;
@@ -56,27 +54,6 @@ void StopSignals::end_by(int signal_number) const {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal_number);
   std::_Exit(128 + signal_number);
-}
-
-EnterAnswer wait_for_enter(const StopSignals& signals) {
-  if (isatty(STDIN_FILENO) == 1) {
-    tcflush(STDIN_FILENO, TCIFLUSH);
-  }
-  while (signals.received() == 0) {
-    char byte = 0;
-    const auto got = read(STDIN_FILENO, &byte, 1);
-    if (got == 0 || (got == -1 && errno != EINTR)) {
-      return EnterAnswer::end_of_input;
-    }
-    if (got == 1 && byte == '\n') {
-      return EnterAnswer::enter;
-    }
-  }
-  return EnterAnswer::stopped;
-}
-
-bool input_is_terminal() {
-  return isatty(STDIN_FILENO) == 1;
 }
 
 } // namespace varlosk::print

@@ -120,13 +120,15 @@ RELEASE_LDFLAGS  ?= $(call BUILD_FLAGS,LDFLAGS)
 
 # The program alone: no test and no benchmark, so nothing but what the program needs.
 # How the optimised tree is configured, for make install and make deb as for make bench.
+# The prefix is built in: varlosk-print looks for varlosk in its bin directory.
 release_options = -DCMAKE_BUILD_TYPE=Release -DVARLOSK_TESTS=OFF -DVARLOSK_WARNINGS_AS_ERRORS=OFF \
-	  -DCMAKE_CXX_FLAGS='$(RELEASE_CXXFLAGS)' -DCMAKE_EXE_LINKER_FLAGS='$(RELEASE_LDFLAGS)'
+	  -DCMAKE_CXX_FLAGS='$(RELEASE_CXXFLAGS)' -DCMAKE_EXE_LINKER_FLAGS='$(RELEASE_LDFLAGS)' \
+	  -DCMAKE_INSTALL_PREFIX='$(PREFIX)'
 
 release-configure:
 	$(call ensure_deps,program)
-	@[ -f $(RELEASE_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(RELEASE_BUILD) \
-	  $(release_options) -DVARLOSK_BENCH=OFF $(CMAKE_FLAGS)
+	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(RELEASE_BUILD)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S $(SOURCE_DIR) -B $(RELEASE_BUILD) $(release_options) -DVARLOSK_BENCH=OFF $(CMAKE_FLAGS)
 
 release: release-configure
 	cmake --build $(RELEASE_BUILD) -j $(JOBS) --target varlosk varlosk-print varlosk_man_page
@@ -164,7 +166,7 @@ uninstall: release-configure
 # carry the time of the last commit, so that the same sources give the same package.
 deb:
 	$(call ensure_deps,deb)
-	@$(MAKE) -f '$(SOURCE_DIR)/Makefile' release
+	@$(MAKE) -f '$(SOURCE_DIR)/Makefile' release PREFIX=/usr
 	cd $(RELEASE_BUILD) && \
 	  SOURCE_DATE_EPOCH=$$(git -C $(SOURCE_DIR) log -1 --format=%ct 2>/dev/null || echo 0) \
 	  cpack -G DEB

@@ -18,14 +18,14 @@ enum class EvenPageOrder { normal, reverse };
 struct PrintRequest {
   std::string document;
   // Empty: the default destination.
-  std::string destination;
+  std::string destination = {};
   // As given to -o media=, passed on to lp unchanged; empty: the queue's default.
-  std::string media;
+  std::string media = {};
   EvenPageOrder even_page_order = EvenPageOrder::normal;
   // The pages asked for; empty: all of them.
-  PageList pages;
+  PageList pages = {};
   // As given to -o charset=; empty: UTF-8 or the PC's code page, as the page files read.
-  std::string character_set;
+  std::string character_set = {};
 };
 
 struct UsageError {

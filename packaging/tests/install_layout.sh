@@ -86,6 +86,25 @@ expected_under_prefix usr/local >"$tmp/expected_default"
 diff -u "$tmp/expected_default" "$tmp/default_installed" ||
   fail "make install without PREFIX did not install under /usr/local"
 
+# varlosk-print finds varlosk in the bin directory of the prefix it was installed with, from
+# wherever it is run, and names each place it looked when varlosk is not there.
+prefix=$tmp/prefix
+run_make install PREFIX="$prefix"
+mkdir "$tmp/elsewhere"
+cp "$prefix/bin/varlosk-print" "$tmp/elsewhere/"
+printf 'one page\f\r\n' >"$tmp/one.txt"
+env PATH=/usr/bin:/bin CUPS_SERVER="$tmp/no-print-system" "$tmp/elsewhere/varlosk-print" \
+  -d nosuch "$tmp/one.txt" </dev/null >"$tmp/found.log" 2>&1 || true
+grep -qF 'varlosk-print: printing the odd pages, 1 sheet' "$tmp/found.log" ||
+  fail "varlosk-print did not find varlosk in $prefix/bin: $(cat "$tmp/found.log")"
+rm "$prefix/bin/varlosk"
+env PATH=/usr/bin:/bin "$tmp/elsewhere/varlosk-print" "$tmp/one.txt" </dev/null \
+  >"$tmp/missing.log" 2>&1 && fail "varlosk-print ran without varlosk"
+looked="varlosk-print: cannot find varlosk (looked at $tmp/elsewhere/varlosk, $prefix/bin/varlosk"
+looked+=" and the directories of PATH)"
+grep -qxF "$looked" "$tmp/missing.log" ||
+  fail "varlosk-print did not name the places it looked at: $(cat "$tmp/missing.log")"
+
 # Uninstall removes exactly those files: a neighbour in each shared directory stays.
 touch "$root/usr/bin/neighbour" "$root/usr/share/man/man1/neighbour.1"
 run_make uninstall DESTDIR="$root" PREFIX=/usr

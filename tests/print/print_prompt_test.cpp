@@ -16,8 +16,7 @@ namespace varlosk::testing {
 namespace {
 
 constexpr const char* queue = "pdf";
-constexpr const char* question =
-    "Press Enter to print the even pages (2 sheets), or Ctrl-C to stop:";
+constexpr const char* question = "Press Enter to print the even pages (2 sheets), or n to stop:";
 
 // Five pages: three odd, the last of them without a back, and two even.
 std::string five_pages() {
@@ -48,16 +47,25 @@ protected:
   }
 
   // varlosk-print in a pane, as a job of its own in the terminal's foreground, as an
-  // interactive shell runs it: Ctrl-C reaches it alone.
-  std::unique_ptr<test::TmuxPane> start() {
+  // interactive shell runs it: Ctrl-C reaches it alone. `command` runs with $0 the program.
+  std::unique_ptr<test::TmuxPane> start(const std::string& command = "\"$0\" -d pdf DOC.TXT") {
     test::PaneOptions options;
     options.working_directory = (work_.path() / "user").string();
     options.environment = cupsd_.environment();
     options.environment.push_back("TMPDIR=" + (work_.path() / "tmp").string());
-    return std::make_unique<test::TmuxPane>(
-        std::vector<std::string>{"bash", "--norc", "--noprofile", "-i", "-c", "\"$0\" \"$@\"",
-                                 VARLOSK_PRINT_BINARY, "-d", queue, "DOC.TXT"},
-        options);
+    return std::make_unique<test::TmuxPane>(std::vector<std::string>{"bash", "--norc",
+                                                                     "--noprofile", "-i", "-c",
+                                                                     command, VARLOSK_PRINT_BINARY},
+                                            options);
+  }
+
+  // Nothing is left but the document, in the user's directory and the temporary one.
+  void expect_nothing_left() {
+    EXPECT_TRUE(std::filesystem::is_empty(work_.path() / "tmp"));
+    EXPECT_EQ(work_.read("user/DOC.TXT"), five_pages());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_.path() / "user"),
+                            std::filesystem::directory_iterator()),
+              1);
   }
 
   // The pages of the PDF that the queue's next job writes.
@@ -111,11 +119,40 @@ TEST_F(PrintPrompt, CtrlCAtTheQuestionPrintsNothingMoreAndLeavesNothingBehind) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(run_command({"lpstat", "-o", queue}, cupsd_.environment()).output, "");
   EXPECT_EQ(cupsd_.completed_jobs(queue), 1u);
-  EXPECT_TRUE(std::filesystem::is_empty(work_.path() / "tmp"));
-  EXPECT_EQ(work_.read("user/DOC.TXT"), five_pages());
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work_.path() / "user"),
-                          std::filesystem::directory_iterator()),
-            1);
+  expect_nothing_left();
+}
+
+TEST_F(PrintPrompt, NAtTheQuestionStopsWithoutTheEvenPages) {
+  auto pane = start();
+  const test::PaneState asked =
+      pane->wait_until([](const test::PaneState& state) { return shows(state, question); });
+  ASSERT_TRUE(shows(asked, question)) << ::testing::PrintToString(asked.rows);
+  EXPECT_EQ(next_job_pages(), 3);
+
+  pane->type("n\r");
+  EXPECT_EQ(pane->wait_for_exit(), 1);
+  EXPECT_TRUE(shows(pane->state(), "varlosk-print: stopped; the even pages were not printed"))
+      << ::testing::PrintToString(pane->state().rows);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(cupsd_.completed_jobs(queue), 1u);
+  expect_nothing_left();
+}
+
+// The document through a pipe: the question is asked on the terminal, whose Enter prints
+// the even pages, where standard input is long at its end.
+TEST_F(PrintPrompt, ADocumentThroughAPipeIsAnsweredOnTheTerminal) {
+  auto pane = start("cat DOC.TXT | \"$0\" -d pdf /dev/stdin");
+  const test::PaneState asked =
+      pane->wait_until([](const test::PaneState& state) { return shows(state, question); });
+  ASSERT_TRUE(shows(asked, question)) << ::testing::PrintToString(asked.rows);
+  EXPECT_EQ(next_job_pages(), 3);
+
+  pane->type("\r");
+  EXPECT_EQ(pane->wait_for_exit(), 0);
+  EXPECT_TRUE(shows(pane->state(), "varlosk-print: printing the even pages, 2 sheets"))
+      << ::testing::PrintToString(pane->state().rows);
+  EXPECT_EQ(next_job_pages(), 2);
+  expect_nothing_left();
 }
 
 } // namespace

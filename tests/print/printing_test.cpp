@@ -1,6 +1,7 @@
 // varlosk-print and the README's plain lp recipe through a print system of the test's
-// own: each pass's PDF has one page for each form-feed page of its page file, showing that
-// page's lines in order, none wrapped, and the user's directory is left as it was.
+// own: each pass's PDF has one page for each of its pages of the document, showing that
+// page's lines in order, none wrapped, in their own characters, inside the paper's margins,
+// and the user's directory is left as it was.
 
 #include "support/child_process.h"
 #include "support/pdf_text.h"
@@ -86,13 +87,20 @@ struct PrintCase {
   std::string queue_media;
   // varlosk-print's options before the document.
   std::vector<std::string> options;
+  // Each page's sheet, in UTF-8; empty: expected_sheets() of the document.
+  std::vector<std::vector<std::string>> sheets = {};
+  // The pages printed; empty: all of them.
+  std::vector<std::size_t> pages = {};
+  // A line varlosk-print says; empty: nothing checked.
+  std::string said = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const PrintCase& print_case) {
   return out << print_case.name;
 }
 
-// The lines of each form-feed page of a page file, as the PDF should show them.
+// The lines of each form-feed page of a page file, as the PDF should show them: the README's
+// plain lp recipe prints the page file as it is.
 std::vector<std::vector<std::string>> expected_pages(const std::string& page_file,
                                                      const GlyphMap& map) {
   std::vector<std::vector<std::string>> pages;
@@ -120,13 +128,94 @@ std::vector<std::vector<std::string>> expected_pages(const std::string& page_fil
   return pages;
 }
 
-std::size_t form_feed_pages(const std::string& page_file) {
-  std::size_t pages = 0;
-  std::istringstream lines(page_file);
-  for (std::string line; std::getline(lines, line);) {
-    pages += line.find('\f') != std::string::npos ? 1 : 0;
+// What each page of an ASCII document prints on its sheet, worked out from the document
+// alone: lines end at CR LF, CR or LF, each is cut to 80 bytes, a page ends with the first
+// line that holds a form feed anywhere, what stands after the first form feed of that line
+// opens the next page's sheet, and tabs go to 8-column stops.
+std::vector<std::vector<std::string>> expected_sheets(const std::string& document) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t at = 0; at < document.size(); ++at) {
+    if (document[at] == '\r' || document[at] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (document[at] == '\r' && at + 1 < document.size() && document[at + 1] == '\n') {
+        ++at;
+      }
+    } else {
+      line += document[at];
+    }
   }
-  return pages;
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  const auto expanded = [](const std::string& text) {
+    std::string out;
+    for (char byte : text) {
+      if (byte == '\t') {
+        out.append(8 - out.size() % 8, ' ');
+      } else {
+        out += byte;
+      }
+    }
+    return out;
+  };
+  std::vector<std::vector<std::string>> sheets(1);
+  for (const std::string& whole : lines) {
+    const std::string cut = whole.substr(0, 80);
+    if (whole.find('\f') == std::string::npos) {
+      sheets.back().push_back(expanded(cut));
+      continue;
+    }
+    const auto form_feed = cut.find('\f');
+    sheets.back().push_back(expanded(cut.substr(0, form_feed)));
+    sheets.emplace_back();
+    if (form_feed != std::string::npos) {
+      std::string rest = cut.substr(form_feed + 1);
+      std::erase(rest, '\f');
+      if (!rest.empty()) {
+        sheets.back().push_back(expanded(rest));
+      }
+    }
+  }
+  sheets.pop_back();
+  return sheets;
+}
+
+// The sheets as the PDF shows them: blank lines and blanks at the ends left out.
+std::vector<std::vector<std::string>> as_shown(const std::vector<std::vector<std::string>>& sheets,
+                                               const GlyphMap& map) {
+  std::vector<std::vector<std::string>> shown;
+  for (const auto& sheet : sheets) {
+    auto& lines = shown.emplace_back();
+    for (const std::string& line : sheet) {
+      if (!map.as_shown(line).empty()) {
+        lines.push_back(map.as_shown(line));
+      }
+    }
+  }
+  return shown;
+}
+
+// Runs `arguments` as run_command does, in a session of their own: with no controlling
+// terminal, varlosk-print takes its answer from standard input.
+CommandResult run_without_terminal(const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment,
+                                   const std::string& directory, const std::string& output_path,
+                                   const std::string& input_path = "/dev/null") {
+  CommandSetUp set_up;
+  set_up.command = arguments;
+  set_up.environment = environment;
+  set_up.directory = directory;
+  set_up.standard_input_path = input_path;
+  set_up.standard_output_path = output_path;
+  set_up.error_with_output = true;
+  set_up.new_session = true;
+  CommandResult result;
+  result.status = wait_for(start_command(set_up));
+  std::ifstream in(output_path, std::ios::binary);
+  result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return result;
 }
 
 std::map<std::string, std::string> directory_contents(const std::filesystem::path& directory) {
@@ -157,6 +246,8 @@ public:
     set_up.standard_input = pipe_ends[0];
     set_up.standard_output_path = output_path;
     set_up.error_with_output = true;
+    // Without a controlling terminal, the question is answered from the pipe.
+    set_up.new_session = true;
     child_ = start_command(set_up);
     close(pipe_ends[0]);
     input_ = pipe_ends[1];
@@ -220,7 +311,8 @@ protected:
     ASSERT_EQ(cupsd_.add_queue(queue, media), "");
     const std::string calibration = work_.write("calibration.txt", calibration_text());
     const CommandResult printed = run_command(
-        {"lp", "-d", queue, "-o", "document-format=text/plain", calibration}, cupsd_.environment());
+        {"lp", "-d", queue, "-o", "document-format=text/plain;charset=utf-8", calibration},
+        cupsd_.environment());
     ASSERT_EQ(printed.status, 0) << printed.output;
     const std::optional<std::string> pdf = cupsd_.take_output(queue);
     ASSERT_TRUE(pdf.has_value()) << "the calibration job: " << cupsd_.output_failure();
@@ -240,21 +332,35 @@ protected:
   }
 
   // The PDF of the queue's job that ends next shows exactly the pages of `page_file`.
-  void expect_printed(const std::string& page_file, const std::string& pass,
-                      bool last_page_first = false) {
+  void expect_printed(const std::string& page_file, const std::string& pass) {
+    expect_sheets(expected_pages(page_file, *map_), pass);
+  }
+
+  // The PDF of the queue's job that ends next shows exactly `sheets` (as shown), one a
+  // page, and lies inside the paper's quarter-inch margins; the PDF's path.
+  std::string expect_sheets(const std::vector<std::vector<std::string>>& sheets,
+                            const std::string& pass) {
     const std::optional<std::string> pdf = cupsd_.take_output(queue);
-    ASSERT_TRUE(pdf.has_value()) << "the " << pass << " pass: " << cupsd_.output_failure();
+    EXPECT_TRUE(pdf.has_value()) << "the " << pass << " pass: " << cupsd_.output_failure();
+    if (!pdf) {
+      return {};
+    }
     const std::string path = work_.write(pass + ".pdf", *pdf);
-    EXPECT_EQ(pdf_page_count(path), static_cast<int>(form_feed_pages(page_file))) << pass;
-    auto expected = expected_pages(page_file, *map_);
-    if (last_page_first) {
-      std::reverse(expected.begin(), expected.end());
-    }
+    EXPECT_EQ(pdf_page_count(path), static_cast<int>(sheets.size())) << pass;
     const auto printed = pdf_page_lines(path, map_.get());
-    ASSERT_EQ(printed.size(), expected.size()) << pass;
-    for (std::size_t page = 0; page < printed.size(); ++page) {
-      EXPECT_EQ(printed[page], expected[page]) << pass << " pass, sheet " << page + 1;
+    EXPECT_EQ(printed.size(), sheets.size()) << pass;
+    for (std::size_t page = 0; page < printed.size() && page < sheets.size(); ++page) {
+      EXPECT_EQ(printed[page], sheets[page]) << pass << " pass, sheet " << page + 1;
     }
+    // A quarter inch that printers may leave unprinted, on every side.
+    constexpr double margin = 18;
+    for (const PdfTextExtent& extent : pdf_text_extents(path)) {
+      EXPECT_GE(extent.left, margin) << pass;
+      EXPECT_GE(extent.top, margin) << pass;
+      EXPECT_LE(extent.right, extent.paper_width - margin) << pass;
+      EXPECT_LE(extent.bottom, extent.paper_height - margin) << pass;
+    }
+    return path;
   }
 
   PrivateCupsd cupsd_;
@@ -273,7 +379,20 @@ TEST_P(PrintCases, EachPassPutsEveryPageOnOneSheetAndLeavesTheDirectoryAsItWas) 
   if (HasFatalFailure()) {
     return;
   }
-  const auto [odd, even] = page_files(print_case.document);
+  // The pages each pass prints, and their sheets as the PDF shows them.
+  const auto sheets = as_shown(
+      print_case.sheets.empty() ? expected_sheets(print_case.document) : print_case.sheets, *map_);
+  std::vector<std::size_t> pages = print_case.pages;
+  if (pages.empty()) {
+    for (std::size_t page = 1; page <= sheets.size(); ++page) {
+      pages.push_back(page);
+    }
+  }
+  std::vector<std::vector<std::string>> fronts;
+  std::vector<std::vector<std::string>> backs;
+  for (std::size_t page : pages) {
+    (page % 2 == 1 ? fronts : backs).push_back(sheets.at(page - 1));
+  }
 
   const std::filesystem::path user = work_.path() / "user";
   const std::filesystem::path temporary = work_.path() / "tmp";
@@ -291,15 +410,19 @@ TEST_P(PrintCases, EachPassPutsEveryPageOnOneSheetAndLeavesTheDirectoryAsItWas) 
   environment.push_back("TMPDIR=" + temporary.string());
   PrintProgram program(arguments, environment, user, work_.file("print-output.txt"));
 
-  expect_printed(odd, "odd");
-  if (!even.empty()) {
+  expect_sheets(fronts, "odd");
+  if (!backs.empty()) {
     ASSERT_TRUE(program.wait_for_output("Press Enter")) << program.output();
     program.press_enter();
     const bool reversed = std::find(print_case.options.begin(), print_case.options.end(),
                                     "outputorder=reverse") != print_case.options.end();
-    expect_printed(even, "even", reversed);
+    if (reversed) {
+      std::reverse(backs.begin(), backs.end());
+    }
+    expect_sheets(backs, "even");
   }
   EXPECT_EQ(program.wait_for_exit(), 0) << program.output();
+  EXPECT_NE(program.output().find(print_case.said), std::string::npos) << program.output();
   EXPECT_EQ(directory_contents(user), before);
   EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "varlosk-print left its directory";
 }
@@ -330,7 +453,80 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"even_pages_in_reverse_order",
                   ruled_document(4, 20, 40),
                   "na_letter_8.5x11in",
-                  {"-o", "outputorder=reverse"}}),
+                  {"-o", "outputorder=reverse"}},
+        // Bytes of the PC's code page: box drawing whole, accents, shades.
+        PrintCase{"pc_code_page_box_drawing_and_accents",
+                  "\xDA\xC4\xC4\xC4\xBF caf\x82\r\n\xB3 \x82t\x82 \xB3\r\n"
+                  "\xC0\xC4\xC4\xC4\xD9 \xB0\xB1\xB2\xDB\f\r\npage two \x9C"
+                  "5\r\n\f\r\n",
+                  "iso_a4_210x297mm",
+                  {},
+                  {{"\u250C\u2500\u2500\u2500\u2510 caf\u00E9", "\u2502 \u00E9t\u00E9 \u2502",
+                    "\u2514\u2500\u2500\u2500\u2518 \u2591\u2592\u2593\u2588"},
+                   {"page two \u00A35"}}},
+        // 0xF1 would begin a four-byte UTF-8 sequence and take the line end and the form
+        // feed with it; in the PC's code page it is a plus-minus sign.
+        PrintCase{"a_byte_that_begins_no_utf8_character",
+                  "p1 15 \xF1 1\r\n\f\r\np2\r\n\f\r\np3 must print\r\n\f\r\np4\r\n\f\r\n",
+                  "na_letter_8.5x11in",
+                  {},
+                  {{"p1 15 \u00B1 1"}, {"p2"}, {"p3 must print"}, {"p4"}}},
+        // The cut at column 80 leaves the first byte of the last character: it prints as
+        // nothing, and the document is still UTF-8.
+        PrintCase{"utf8_cut_inside_a_character",
+                  std::string(79, 'x') + "\u00E9\r\nGr\u00FC\u00DFe, caf\u00E9 \u2500 \u00BD\f\r\n"
+                                         "p2\r\n\f\r\n",
+                  "na_letter_8.5x11in",
+                  {},
+                  {{std::string(79, 'x'), "Gr\u00FC\u00DFe, caf\u00E9 \u2500 \u00BD"}, {"p2"}}},
+        PrintCase{"charset_named_over_the_guess",
+                  "\xC3\xA9t\xC3\xA9\f\r\np2\f\r\n",
+                  "na_letter_8.5x11in",
+                  {"-o", "charset=CP437"},
+                  {{"\u251C\u2310t\u251C\u2310"}, {"p2"}}},
+        PrintCase{"charset_of_iconv",
+                  "caf\xE9\f\r\np2\f\r\n",
+                  "na_letter_8.5x11in",
+                  {"-o", "charset=ISO-8859-1"},
+                  {{"caf\u00E9"}, {"p2"}}},
+        PrintCase{"unix_line_ends", "a1\na2\n\f\nb1\n\f\nc1\nc2\f\n", "na_letter_8.5x11in", {}},
+        // Each LF not after a CR ends a line; a CR alone does too.
+        PrintCase{"mixed_line_ends", "a\r\nb\nc\rd\f\r\ne\n\f\n", "na_letter_8.5x11in", {}},
+        // The text after a page's form feed heads the next page's sheet.
+        PrintCase{"form_feed_then_text",
+                  "p1\r\n\fHEAD2\r\np2 line\r\n\fHEAD3\r\np3\r\n\f\r\n",
+                  "na_letter_8.5x11in",
+                  {}},
+        // A form feed at column 83 still ends its page, and three on one line make one sheet.
+        PrintCase{"form_feeds_past_column_80_and_several_on_a_line",
+                  "p1\r\n" + std::string(82, 'y') + "\fz\r\np2\r\n\f\f\fp3 head\r\np3\f\r\n",
+                  "na_letter_8.5x11in",
+                  {}},
+        PrintCase{
+            "tabs", "a\tb\r\n1234567\tx\r\n12345678\tx\f\r\n\tp2\f\r\n", "na_letter_8.5x11in", {}},
+        // Pages 5 to 8 of twelve: two sheets, both sides.
+        PrintCase{"a_page_range",
+                  ruled_document(12, 10, 30),
+                  "na_letter_8.5x11in",
+                  {"-P", "5-8"},
+                  {},
+                  {5, 6, 7, 8},
+                  "varlosk-print: printing the odd pages of 5-8, 2 sheets"},
+        // 6 is the back of 5, 9 the front of 10.
+        PrintCase{"a_page_list_widened_to_whole_sheets",
+                  ruled_document(12, 10, 30),
+                  "iso_a4_210x297mm",
+                  {"-P", "3,6-9"},
+                  {},
+                  {3, 4, 5, 6, 7, 8, 9, 10},
+                  "varlosk-print: printing the even pages of 3-10, 4 sheets"},
+        PrintCase{"pages_of_150_lines",
+                  ruled_document(2, 150, 40),
+                  "na_letter_8.5x11in",
+                  {},
+                  {},
+                  {},
+                  "varlosk-print: page 1 has 150 lines: they print at 15.05 lines to the inch"}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 
 struct FailureCase {
@@ -366,7 +562,8 @@ TEST_P(PrintFailures, EndWithTheStatusOfWhatFailedAndSayWhich) {
   arguments.insert(arguments.end(), failure_case.arguments.begin(), failure_case.arguments.end());
   std::vector<std::string> environment = cupsd_.environment();
   environment.push_back("TMPDIR=" + work_.file("tmp"));
-  const CommandResult printed = run_command(arguments, environment, user.string());
+  const CommandResult printed =
+      run_without_terminal(arguments, environment, user.string(), work_.file("output.txt"));
   EXPECT_EQ(printed.status, failure_case.status) << printed.output;
   EXPECT_NE(printed.output.find(failure_case.message), std::string::npos) << printed.output;
   if (failure_case.jobs > 0) {
@@ -408,13 +605,28 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "varlosk-print: lp failed (status 1) printing the odd pages",
                     0},
-        // Standard input at its end before the even pages: only the odd ones are printed.
+        // No terminal, and standard input at its end before the even pages: only the odd
+        // ones are printed, and the message says how to print the sheets again.
         FailureCase{"no_answer_before_the_even_pages",
                     "a\f\r\nb\f\r\n",
                     {"-d", queue, "DOC.TXT"},
                     1,
-                    "varlosk-print: no answer; the even pages were not printed",
+                    "varlosk-print: no answer; the even pages were not printed\n"
+                    "varlosk-print: run it on a terminal to be asked; -P 1-2 prints these sheets "
+                    "again\n",
                     1},
+        FailureCase{"unknown_character_set",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "-o", "charset=NO-SUCH-SET", "DOC.TXT"},
+                    1,
+                    "varlosk-print: unknown character set \"NO-SUCH-SET\" (see iconv --list)",
+                    0},
+        FailureCase{"a_page_list_past_the_end",
+                    "a\f\r\nb\f\r\n",
+                    {"-d", queue, "-P", "3-9", "DOC.TXT"},
+                    1,
+                    "varlosk-print: \"DOC.TXT\" has no page of that list (it has 2 pages)",
+                    0},
         FailureCase{
             "help", "a\f\r\nb\f\r\n", {"--help"}, 0, "Usage: varlosk-print [-d destination]", 0},
         // A file of that name is a document like any other: its odd page is printed.
@@ -432,6 +644,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "Try 'varlosk-print --help' for more information.",
                     0}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// The reader of varlosk-print's output goes away after the first few bytes: the closed pipe
+// stops it as Ctrl-C does, with its work directory removed, and nothing half sent.
+TEST_F(PrintThroughCups, AClosedOutputPipeStopsItAndLeavesNothingBehind) {
+  if (!runs_varlosk_print_here) {
+    GTEST_SKIP() << emulated;
+  }
+  ASSERT_EQ(cupsd_.add_queue(queue, "na_letter_8.5x11in"), "");
+  std::filesystem::create_directories(work_.path() / "tmp");
+  work_.write("user/DOC.TXT", "a\f\r\nb\f\r\nc\f\r\nd\f\r\n");
+  std::vector<std::string> environment = cupsd_.environment();
+  environment.push_back("TMPDIR=" + work_.file("tmp"));
+  const CommandResult printed = run_without_terminal(
+      {"bash", "-c", "set -o pipefail; echo | \"$0\" -d pdf DOC.TXT | head -c 10 >/dev/null",
+       VARLOSK_PRINT_BINARY},
+      environment, work_.file("user"), work_.file("output.txt"));
+  // 128 + SIGPIPE: it ends by the signal, as a program whose reader left does.
+  EXPECT_EQ(printed.status, 141) << printed.output;
+  EXPECT_NE(printed.output.find("varlosk-print: stopped; "), std::string::npos) << printed.output;
+  EXPECT_TRUE(std::filesystem::is_empty(work_.path() / "tmp"));
+  // The odd pass went whole, and nothing after it.
+  EXPECT_TRUE(cupsd_.take_output(queue).has_value()) << cupsd_.output_failure();
+  EXPECT_EQ(run_command({"lpstat", "-o", queue}, cupsd_.environment()).output, "");
+  EXPECT_EQ(cupsd_.completed_jobs(queue), 1u);
+}
 
 // The README's commands that print a page file with plain lp: the code lines of its
 // Printing section that pipe the file into lp.

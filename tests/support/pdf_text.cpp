@@ -1,5 +1,7 @@
 #include "support/pdf_text.h"
 
+#include "platform/code_page_437.h"
+#include "platform/utf8.h"
 #include "support/private_cupsd.h"
 
 #include <algorithm>
@@ -14,7 +16,14 @@ struct Word {
   double x_min = 0;
   double y_min = 0;
   double x_max = 0;
+  double y_max = 0;
   std::u32string glyphs;
+};
+
+struct PageWords {
+  double width = 0;
+  double height = 0;
+  std::vector<Word> words;
 };
 
 std::string attribute(const std::string& tag, const std::string& name) {
@@ -63,9 +72,9 @@ std::u32string utf8_decoded(const std::string& text) {
 }
 
 // The words of each page of pdftotext's box listing.
-std::vector<std::vector<Word>> page_words(const std::string& pdf) {
+std::vector<PageWords> page_words(const std::string& pdf) {
   const CommandResult listing = run_command({"pdftotext", "-bbox-layout", pdf, "-"});
-  std::vector<std::vector<Word>> pages;
+  std::vector<PageWords> pages;
   const std::string& text = listing.output;
   std::size_t at = 0;
   for (;;) {
@@ -75,7 +84,10 @@ std::vector<std::vector<Word>> page_words(const std::string& pdf) {
       break;
     }
     if (page != std::string::npos && (word == std::string::npos || page < word)) {
-      pages.emplace_back();
+      const std::string tag = text.substr(page, text.find('>', page) - page);
+      pages.push_back({std::atof(attribute(tag, "width").c_str()),
+                       std::atof(attribute(tag, "height").c_str()),
+                       {}});
       at = page + 1;
       continue;
     }
@@ -85,9 +97,9 @@ std::vector<std::vector<Word>> page_words(const std::string& pdf) {
       break;
     }
     const std::string tag = text.substr(word, tag_end - word);
-    pages.back().push_back(
+    pages.back().words.push_back(
         {std::atof(attribute(tag, "xMin").c_str()), std::atof(attribute(tag, "yMin").c_str()),
-         std::atof(attribute(tag, "xMax").c_str()),
+         std::atof(attribute(tag, "xMax").c_str()), std::atof(attribute(tag, "yMax").c_str()),
          utf8_decoded(unescaped(text.substr(tag_end + 1, close - tag_end - 1)))});
     at = close;
   }
@@ -135,54 +147,97 @@ std::string trimmed(const std::string& text) {
 
 } // namespace
 
-// The printable characters in two lines of 47, short enough for any layout.
+// Short enough a line for any layout.
 constexpr std::size_t calibration_line = 47;
 
-std::string calibration_text() {
-  std::string text;
-  for (char character = '!'; character <= '~'; ++character) {
-    text += character;
-    if (character == '!' + calibration_line - 1) {
-      text += "\r\n";
+std::u32string calibration_characters() {
+  std::u32string characters;
+  for (char32_t character = U'!'; character <= U'~'; ++character) {
+    characters += character;
+  }
+  for (std::size_t byte = 1; byte < code_page_437.size(); ++byte) {
+    if (byte < 32 || byte >= 127) {
+      characters += code_page_437[byte];
     }
   }
-  return text + "\r\nA B\r\n";
+  return characters + U'\uFFFD';
+}
+
+std::string calibration_text() {
+  const std::u32string characters = calibration_characters();
+  std::string text;
+  for (std::size_t index = 0; index < characters.size(); ++index) {
+    utf8::append(text, characters[index]);
+    if (index % calibration_line == calibration_line - 1) {
+      text += "\n";
+    }
+  }
+  return text + "\nA B\n";
 }
 
 GlyphMap::GlyphMap(const std::string& calibration_pdf) {
+  const std::u32string characters = calibration_characters();
   const auto pages = page_words(calibration_pdf);
-  const auto lines = pages.empty() ? std::vector<std::u32string>{} : glyph_lines(pages[0]);
-  const std::size_t printable = '~' - '!' + 1;
-  if (lines.size() != 3 || lines[0].size() + lines[1].size() != printable || lines[2].size() != 3) {
-    failure_ = "the calibration page does not show " + std::to_string(printable) +
-               " glyphs in 2 lines and 3 in a third";
+  const auto lines = pages.empty() ? std::vector<std::u32string>{} : glyph_lines(pages[0].words);
+  const std::size_t text_lines = (characters.size() + calibration_line - 1) / calibration_line;
+  std::u32string glyphs;
+  for (std::size_t line = 0; line < text_lines && line < lines.size(); ++line) {
+    // A line whose last glyphs are blanks is shorter in the listing.
+    std::u32string shown = lines[line];
+    const std::size_t wanted =
+        std::min(calibration_line, characters.size() - line * calibration_line);
+    shown.resize(std::max(shown.size(), wanted), U' ');
+    glyphs += shown;
+  }
+  if (lines.size() != text_lines + 1 || glyphs.size() != characters.size() ||
+      lines.back().size() != 3) {
+    failure_ = "the calibration page does not show " + std::to_string(characters.size()) +
+               " glyphs in " + std::to_string(text_lines) + " lines and 3 in one more";
     return;
   }
-  const std::u32string glyphs = lines[0] + lines[1];
-  for (std::size_t index = 0; index < printable; ++index) {
-    const char character = static_cast<char>('!' + index);
+  std::map<char32_t, int> uses;
+  for (char32_t glyph : glyphs) {
+    ++uses[glyph];
+  }
+  for (std::size_t index = 0; index < characters.size(); ++index) {
     if (glyphs[index] == U' ') {
-      unseen_ += character;
-    } else {
-      characters_[glyphs[index]] = character;
+      unseen_ += characters[index];
+    } else if (uses[glyphs[index]] == 1) {
+      utf8::append(characters_[glyphs[index]], characters[index]);
     }
   }
-  characters_[lines[2][1]] = ' ';
+  characters_[lines.back()[1]] = " ";
 }
 
 std::string GlyphMap::as_shown(const std::string& line) const {
-  std::string shown = line;
-  for (char& character : shown) {
-    if (unseen_.find(character) != std::string::npos) {
-      character = ' ';
-    }
+  std::string shown;
+  for (char32_t character : utf8_decoded(line)) {
+    utf8::append(shown, unseen_.find(character) != std::u32string::npos ? U' ' : character);
   }
   return trimmed(shown);
 }
 
-std::optional<char> GlyphMap::character(char32_t glyph) const {
+std::optional<std::string> GlyphMap::character(char32_t glyph) const {
   const auto found = characters_.find(glyph);
-  return found == characters_.end() ? std::nullopt : std::optional<char>(found->second);
+  return found == characters_.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+std::vector<PdfTextExtent> pdf_text_extents(const std::string& pdf) {
+  std::vector<PdfTextExtent> extents;
+  for (const PageWords& page : page_words(pdf)) {
+    if (page.words.empty()) {
+      continue;
+    }
+    PdfTextExtent extent{page.width, page.height, page.width, page.height, 0, 0};
+    for (const Word& word : page.words) {
+      extent.left = std::min(extent.left, word.x_min);
+      extent.top = std::min(extent.top, word.y_min);
+      extent.right = std::max(extent.right, word.x_max);
+      extent.bottom = std::max(extent.bottom, word.y_max);
+    }
+    extents.push_back(extent);
+  }
+  return extents;
 }
 
 std::optional<int> pdf_page_count(const std::string& pdf) {
@@ -198,7 +253,7 @@ std::vector<std::vector<std::string>> pdf_page_lines(const std::string& pdf, con
   std::vector<std::vector<std::string>> pages;
   for (const auto& words : page_words(pdf)) {
     std::vector<std::string>& page = pages.emplace_back();
-    for (const std::u32string& glyphs : glyph_lines(words)) {
+    for (const std::u32string& glyphs : glyph_lines(words.words)) {
       std::string line;
       for (char32_t glyph : glyphs) {
         if (glyph == U' ') {
@@ -206,7 +261,7 @@ std::vector<std::vector<std::string>> pdf_page_lines(const std::string& pdf, con
         } else if (map == nullptr) {
           line += glyph < 128 ? static_cast<char>(glyph) : '?';
         } else {
-          line += map->character(glyph).value_or('?');
+          line += map->character(glyph).value_or("?");
         }
       }
       if (!trimmed(line).empty()) {

@@ -1,4 +1,4 @@
-// varlosk-print: the command line, then the two passes.
+// varlosk-print on a POSIX host: the command line, then the two passes.
 
 #include "platform/posix/host_help_request.h"
 #include "print/print_messages.h"
@@ -23,7 +23,14 @@ int main(int argc, char** argv) {
   case varlosk::CommandLineRequest::run:
     break;
   }
-  const ParsedCommandLine parsed = parse_command_line(arguments);
+  // A word that asks for help when no file has its name names the document here.
+  const bool names_a_document =
+      varlosk::command_line_request(varlosk::posix::joined_arguments(arguments),
+                                    varlosk::SlashQuestionMark::is_a_name,
+                                    [](std::string_view) { return false; }) !=
+      varlosk::CommandLineRequest::run;
+  const ParsedCommandLine parsed =
+      names_a_document ? PrintRequest{.document = arguments.front()} : parse_command_line(arguments);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::cerr << "varlosk-print: " << error->message << "\n"
               << "Try 'varlosk-print --help' for more information.\n";

@@ -98,10 +98,18 @@ BlockFile::Transfer BlockFile::write_unreserved(std::span<const std::uint8_t> by
   return {done + through.count, through.error};
 }
 
-// A write that finds the disk full tries once more when the host has made room.
+// A write that finds the disk full tries once more when the host has made room. The host
+// is asked once: while it makes room, this file hands nothing over (the host may free room
+// by handing over the other files' blocks, and they may ask it for room in turn).
 BlockFile::Transfer BlockFile::write_making_room(std::span<const std::uint8_t> bytes) {
   const Transfer written = write_to_host(bytes);
-  if (written.error == 0 || !made_room_after(written.error)) {
+  if (written.error == 0 || making_room_ != 0) {
+    return written;
+  }
+  making_room_ = written.error;
+  const bool made = made_room_after(written.error);
+  making_room_ = 0;
+  if (!made) {
     return written;
   }
   const Transfer again = write_to_host(bytes.subspan(written.count));
@@ -145,6 +153,10 @@ BlockFile::Transfer BlockFile::hand_block_to_host() {
 HostError BlockFile::hand_over() {
   if (held_ == 0) {
     return 0;
+  }
+  // Asked from within this file's own hand-over, whose bytes are not yet settled.
+  if (making_room_ != 0) {
+    return making_room_;
   }
   return hand_block_to_host().error;
 }

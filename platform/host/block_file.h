@@ -73,7 +73,8 @@ public:
   Transfer write(std::span<const std::uint8_t> bytes, HandOver hand_over_now = HandOver::later);
   // Cuts a disk file at its position, after handing over what is held.
   HostError cut();
-  // Hands the held bytes to the host; those it does not take stay held.
+  // Hands the held bytes to the host; those it does not take stay held. While the file
+  // waits for the host to make room, it refuses with the error that the host met.
   HostError hand_over();
   // Hands over, then lets the host close its file. Returns the first error.
   HostError close();
@@ -154,6 +155,8 @@ private:
   std::size_t held_ = 0;
   // While bytes are held: how many bytes from the host file's position have their room.
   std::size_t room_ahead_ = 0;
+  // While the host makes room after a failed write: that write's error.
+  HostError making_room_ = 0;
 };
 
 } // namespace varlosk::host

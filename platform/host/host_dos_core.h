@@ -91,6 +91,14 @@ protected:
 
   bool input_modes_taken() const { return input_modes_taken_; }
 
+  // The refusal of an open for output whose file another run holds (DOS's sharing
+  // violation). The run ends without a write, and its page files keep what they held: the
+  // cut at the close of one it opened before is no cut.
+  DosAnswer refuse_held_file() {
+    refused_held_file_ = true;
+    return answers_.refuse(dos_error::access_denied, extended_error::sharing_violation);
+  }
+
   // A host's default: no host call fails for want of memory.
   static bool is_out_of_memory(HostError /*error*/) { return false; }
 
@@ -99,6 +107,7 @@ protected:
   std::array<std::unique_ptr<File>, handle_count> files_;
   bool ctrl_c_checking_ = true;
   bool input_modes_taken_ = false;
+  bool refused_held_file_ = false;
 };
 
 template <typename Host, typename File>
@@ -187,6 +196,9 @@ public:
       return refuse_handle();
     }
     if (bytes.empty()) {
+      if (refused_held_file_ && !open->changed()) {
+        return {0, 0};
+      }
       if (const HostError error = open->cut(); error != 0) {
         return answer_failure(error, HostOperation::write_behind, failed_device(*open), 0,
                               host().drive_of_handle(handle));
@@ -262,6 +274,8 @@ protected:
   using State::files_;
   using State::input_modes_taken_;
   using State::refuse_handle;
+  using State::refuse_held_file;
+  using State::refused_held_file_;
   using State::screen_;
 
   // Closes every file, last handle first, and puts back what the run took over. The

@@ -213,7 +213,7 @@ DosAnswer HostDos::open_host_file(std::string_view name, int flags, LastComponen
         break;
       }
       ::close(descriptor);
-      return answers_.refuse(dos_error::access_denied, extended_error::sharing_violation);
+      return refuse_held_file();
     }
   }
   if ((flags & O_TRUNC) != 0 && retry_on_interrupt([&] { return ftruncate(descriptor, 0); }) != 0) {

@@ -11,7 +11,6 @@ namespace varlosk::posix {
 namespace {
 
 constexpr unsigned write_only = operation_bit(HostOperation::write);
-constexpr unsigned create_only = operation_bit(HostOperation::create);
 // The host writes that no DOS write waits for.
 constexpr unsigned unanswered_writes =
     operation_bit(HostOperation::write_behind) | operation_bit(HostOperation::close);
@@ -45,8 +44,10 @@ const auto rows = std::to_array<HostErrorRow>({
     host_error_row(EOVERFLOW, opening, denied),
     // Reading a handle opened for writing only, or the reverse.
     host_error_row(EBADF, transfers, denied),
-    host_error_row(ENOSPC, create_only, no_entry),
-    host_error_row(EDQUOT, create_only, no_entry),
+    // No room for the file: at a create, and at any open that must write the file first
+    // (an overlay copying a lower layer's file up into a full upper layer).
+    host_error_row(ENOSPC, opening, no_entry),
+    host_error_row(EDQUOT, opening, no_entry),
     // A full disk, and a pipe whose reader has gone (SIGPIPE is ignored for the run),
     // take part of a write.
     host_error_row(ENOSPC, write_only, short_transfer),

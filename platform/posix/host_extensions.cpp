@@ -27,16 +27,19 @@ int reserve_file_space(int descriptor, off_t start, off_t length) {
 
 bool keeps_reservations(int descriptor) {
 #if defined(__linux__)
+  // Only where a write into reserved room is known not to fail for space. A copy-on-write
+  // file system (btrfs, ZFS, bcachefs) writes each block anew and can; so can what lies
+  // under an overlay, a network or a FUSE file system, which report their own type.
   // The magic numbers are 32 bits; f_type is a signed word of the host's size.
-  constexpr std::array<std::uint32_t, 3> copy_on_write = {
-      0x9123683E, // btrfs
-      0x2FC12FC1, // ZFS
-      0xCA451A4E, // bcachefs
+  constexpr std::array<std::uint32_t, 3> keeping = {
+      0xEF53,     // ext2, ext3, ext4
+      0x58465342, // XFS
+      0x01021994, // tmpfs
   };
   struct statfs file_system {};
-  return fstatfs(descriptor, &file_system) != 0 ||
-         std::find(copy_on_write.begin(), copy_on_write.end(),
-                   static_cast<std::uint32_t>(file_system.f_type)) == copy_on_write.end();
+  return fstatfs(descriptor, &file_system) == 0 &&
+         std::find(keeping.begin(), keeping.end(),
+                   static_cast<std::uint32_t>(file_system.f_type)) != keeping.end();
 #else
   // Where reserve_file_space reserves nothing, there is nothing to keep.
   (void)descriptor;

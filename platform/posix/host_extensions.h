@@ -14,9 +14,9 @@ namespace varlosk::posix {
 // they come).
 int reserve_file_space(int descriptor, off_t start, off_t length);
 
-// Whether room reserved in the file is kept for the writes into it. A copy-on-write file
-// system writes each block anew, and can fail a write into reserved room for want of
-// space: there the host gathers nothing, so that no acknowledged byte waits in a block.
+// Whether room reserved in the file is known to be kept for the writes into it: on the file
+// systems that keep it (ext2 to ext4, XFS, tmpfs) and nowhere else. Elsewhere the host
+// gathers nothing, so that no acknowledged byte waits in a block.
 bool keeps_reservations(int descriptor);
 
 // A pipe read as a document holds at least `capacity` bytes where the host lets it grow;

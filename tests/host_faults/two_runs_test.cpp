@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -96,6 +99,34 @@ TEST(TwoRuns, EachPairOfPageFilesIsOneRunsWholeOutput) {
   }
   // Started together, the runs must have met in some rounds, or nothing was tried.
   EXPECT_GT(refusals, 0);
+}
+
+// The run's EVEN.TXT is held by another run (a lock on the same host file, as a link into
+// that run's directory gives): the run is refused with 70 at its second page file, and its
+// own ODD.TXT, opened first, keeps what it held, as the held file does.
+TEST(TwoRuns, ARunRefusedAtItsSecondPageFileChangesNeitherPageFile) {
+  ScratchDirectory scratch;
+  scratch.write("doc.txt", document_of('A', 4, 3));
+  const std::string old_odd = "an earlier run's odd pages\r\n";
+  const std::string old_even = "the other run's even pages\r\n";
+  scratch.write("ODD.TXT", old_odd);
+  scratch.write("EVEN.TXT", old_even);
+  const int held = open(scratch.file("EVEN.TXT").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  ChildSetUp run;
+  run.arguments = {"doc.txt"};
+  run.directory = scratch.path();
+  run.standard_output_path = scratch.file("run.out");
+  EXPECT_EQ(run_to_end(run), 70);
+  close(held);
+  EXPECT_NE(file_text(run.standard_output_path).find("Permission denied"), std::string::npos);
+  EXPECT_EQ(scratch.read("ODD.TXT"), old_odd);
+  EXPECT_EQ(scratch.read("EVEN.TXT"), old_even);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -36,6 +37,10 @@ public:
   int host_writes = 0;
   int reservations = 0;
   std::size_t unreserved = 0;
+  // When set, what a full disk asks of the host in place of room_given_back: as the POSIX
+  // host asks the other page file to hand over its block and give back its room.
+  std::function<bool()> on_disk_full;
+  int times_asked_for_room = 0;
 
 private:
   Transfer read_from_host(std::span<std::uint8_t> into) override {
@@ -54,6 +59,10 @@ private:
     return {count, count < bytes.size() ? disk_full : 0};
   }
   bool made_room_after(HostError error) override {
+    ++times_asked_for_room;
+    if (on_disk_full) {
+      return error == disk_full && on_disk_full();
+    }
     if (error != disk_full || room_given_back == 0) {
       return false;
     }
@@ -159,6 +168,35 @@ TEST(BlockFile, AFullDiskIsTriedOnceMoreWhenRoomIsGivenBack) {
   EXPECT_EQ(transfer.count, 1000U);
   EXPECT_EQ(transfer.error, 0U);
   EXPECT_EQ(file.host_writes, 2);
+}
+
+// Two page files hold reserved bytes when the disk stops keeping its reservations: each
+// hand-over fails, and each asks the other to hand over. Each asks once, the filling write
+// is answered short, and the held bytes reach the file once the disk has room again.
+TEST(BlockFile, TwoFilesWhoseHandOversFailAskEachOtherOnceEach) {
+  MemoryFile odd;
+  MemoryFile even;
+  odd.on_disk_full = [&] { return even.hand_over() == 0; };
+  even.on_disk_full = [&] { return odd.hand_over() == 0; };
+  const std::vector<std::uint8_t> odd_bytes = bytes_of(block - 512, 'o');
+  const std::vector<std::uint8_t> even_bytes = bytes_of(1000, 'e');
+  ASSERT_EQ(odd.write(odd_bytes).count, odd_bytes.size());
+  ASSERT_EQ(even.write(even_bytes).count, even_bytes.size());
+  odd.capacity = 100;
+  even.capacity = 0;
+
+  const BlockFile::Transfer filled = odd.write(bytes_of(512, 'O'));
+  EXPECT_EQ(filled.error, disk_full);
+  EXPECT_EQ(filled.count, 0U);
+  EXPECT_EQ(odd.times_asked_for_room, 1);
+  EXPECT_EQ(even.times_asked_for_room, 1);
+
+  // The disk has room again: what was acknowledged goes at the close.
+  odd.capacity = even.capacity = std::numeric_limits<std::size_t>::max();
+  EXPECT_EQ(odd.close(), 0U);
+  EXPECT_EQ(even.close(), 0U);
+  EXPECT_TRUE(odd.contents == std::string(odd_bytes.begin(), odd_bytes.end()));
+  EXPECT_TRUE(even.contents == std::string(even_bytes.begin(), even_bytes.end()));
 }
 
 TEST(BlockFile, AFileWithoutReservationsIsNotAskedAgain) {

@@ -214,6 +214,9 @@ TEST(HostErrorTable, MapsEveryErrnoTheServicesTellApart) {
       {EISDIR, Op::open, Kind::error, 5, 5},
       {ENOSPC, Op::create, Kind::error, 5, 0x52},
       {EDQUOT, Op::create, Kind::error, 5, 0x52},
+      // An open that copies the file up into an overlay's full upper layer.
+      {ENOSPC, Op::open, Kind::error, 5, 0x52},
+      {EDQUOT, Op::open, Kind::error, 5, 0x52},
       {ENOSPC, Op::write, Kind::short_transfer, 0, 0},
       {EDQUOT, Op::write, Kind::short_transfer, 0, 0},
       {EFBIG, Op::write, Kind::short_transfer, 0, 0},

@@ -162,7 +162,10 @@ ssize_t write_unless_ended(int descriptor, const void* bytes, std::size_t count)
   for (;;) {
     if (ending_signal_number != 0) {
       // Ended: only what the descriptor takes without waiting, at most a pipe's atomic
-      // write, which a pipe with room takes whole.
+      // write, which a pipe with room takes whole. A terminal whose output Ctrl-S holds
+      // (its flow control is the user's when standard input is not it) is let go first,
+      // so that the screen is put back.
+      resume_held_output(descriptor);
       pollfd room{descriptor, POLLOUT, 0};
       if (poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0) {
         errno = EPIPE;

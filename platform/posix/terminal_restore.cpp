@@ -100,6 +100,16 @@ void forget_terminal_modes(int fd) {
   }
 }
 
+void resume_held_output(int fd) {
+  if (isatty(fd) != 1) {
+    return;
+  }
+  // Linux's TCOON restarts only output that TCOOFF stopped; after a TCOOFF it restarts
+  // output stopped either way, Ctrl-S's included.
+  (void)tcflow(fd, TCOOFF);
+  (void)tcflow(fd, TCOON);
+}
+
 void set_screen_reset_sequence(std::string_view bytes) {
   const std::sig_atomic_t spare = 1 - reset_in_use;
   ResetSequence& sequence = reset_sequences[spare];
@@ -115,6 +125,11 @@ void restore_terminal_now() {
   const TerminalStopsHeld held;
   const ResetSequence& sequence = reset_sequences[reset_in_use];
   std::atomic_signal_fence(std::memory_order_acquire);
+  // Output that Ctrl-S holds (flow control is the user's when standard input is not this
+  // terminal) is let go, or the reset would wait behind it.
+  if (sequence.length > 0) {
+    resume_held_output(STDOUT_FILENO);
+  }
   std::size_t written = 0;
   while (written < sequence.length) {
     // A terminal stopped or a pipe full is left as it is: this may run in a signal handler.

@@ -34,6 +34,11 @@ void restore_terminal_modes(int fd);
 // did not happen.
 void forget_terminal_modes(int fd);
 
+// Lets go output to the terminal `fd` that Ctrl-S holds (its flow control is the user's
+// when standard input is not that terminal); nothing for any other descriptor.
+// Async-signal-safe.
+void resume_held_output(int fd);
+
 // The sequence that puts the screen back; replaced as the screen's state changes. At most
 // a few hundred bytes.
 void set_screen_reset_sequence(std::string_view bytes);

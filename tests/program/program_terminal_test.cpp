@@ -737,6 +737,35 @@ TEST(SlowRunOnTerminal, CtrlSStopsNothingAndSigtermEndsTheRunAtOnce) {
   EXPECT_EQ(std::count(odd.begin(), odd.end(), '\f'), pairs) << "every odd page that came";
 }
 
+// With standard input not the terminal, flow control stays the user's, and Ctrl-S holds the
+// run's output; SIGTERM then ends the run, and the screen is put back all the same: the
+// cursor shows and the scroll region is the whole screen again, with no Ctrl-Q typed.
+TEST(SlowRunOnTerminal, TheScreenComesBackAfterAnEndWhileCtrlSHoldsIt) {
+  const std::string document = pages(2000);
+  FifoRun run;
+  TmuxPane pane({"/bin/sh", "-c", "echo $$ > pid; exec \"$0\" \"$@\" < /dev/null", program,
+                 std::string(fifo_name)},
+                run.options);
+  FifoWriter writer(run.work.file(fifo_name));
+  ASSERT_TRUE(writer.is_open()) << "the program never opened its document";
+  ASSERT_TRUE(writer.write_all(document.substr(0, document.find('\f') + 3)));
+  const PaneState drawing =
+      pane.wait_until([](const PaneState& state) { return !state.cursor.visible; });
+  ASSERT_FALSE(drawing.cursor.visible) << "the run never took the screen";
+  pane.type("\x13");
+  // More than the terminal's queue holds, so that the run waits on the held terminal.
+  ASSERT_TRUE(writer.write_all(document.substr(document.find('\f') + 3, 200000)));
+
+  const pid_t program_pid = std::stoi(run.work.read("pid").value_or("0"));
+  ASSERT_GT(program_pid, 0);
+  ASSERT_EQ(kill(program_pid, SIGTERM), 0);
+  EXPECT_EQ(pane.wait_for_exit(), std::optional<int>(128 + SIGTERM)) << "ended by SIGTERM itself";
+  const PaneState ended = pane.state();
+  EXPECT_TRUE(ended.cursor.visible) << "the cursor stayed hidden";
+  EXPECT_EQ(ended.scroll_region_top, 0);
+  EXPECT_EQ(ended.scroll_region_bottom, run.options.rows - 1);
+}
+
 // Each dot shows when it is printed, not when its row is done: with the first page pair in
 // and the FIFO held open, the program waits for the rest with its dot on the screen.
 TEST(SlowRunOnTerminal, TheDotShowsBeforeTheRestOfTheDocumentArrives) {

@@ -48,37 +48,6 @@ std::string_view as_taken(std::string_view text) {
   return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
-// The file `text` names, reached as a DOS name reaches it: from the root or the working
-// directory, "." and ".." taken away with the text alone. It is known by the DOS forms of
-// the text as the program takes it, so that a file whose name begins with a blank is
-// reached by the name without it. Nothing when that is not the file that the host itself
-// finds at `text` (a ".." after a symbolic link, a ".." above the root).
-std::optional<NamedFile> named_file(const std::string& text) {
-  struct stat typed {};
-  if (text.empty() || !is_file(text, typed)) {
-    return std::nullopt;
-  }
-  const auto host_path_components = components_from_root(text);
-  const auto taken_components = components_from_root(as_taken(text));
-  if (!host_path_components || !taken_components) {
-    return std::nullopt;
-  }
-  NamedFile file;
-  for (const std::string& component : *host_path_components) {
-    file.host_path += '/';
-    file.host_path += component;
-  }
-  for (const std::string& component : *taken_components) {
-    file.dos_components.push_back(dos_form(component));
-  }
-  struct stat reached {};
-  if (!is_file(file.host_path, reached) || reached.st_dev != typed.st_dev ||
-      reached.st_ino != typed.st_ino) {
-    return std::nullopt;
-  }
-  return file;
-}
-
 // `text` with each name between separators in its DOS form; the separators, "." and ".."
 // stay as typed.
 std::string in_dos_forms(std::string_view text) {
@@ -98,6 +67,39 @@ std::string in_dos_forms(std::string_view text) {
     start = end + 1;
   }
   return written;
+}
+
+// The file `text` names, reached as a DOS name reaches it: from the root or the working
+// directory, "." and ".." taken away with the text alone. It is known by its name as the
+// program takes it from the command tail: the blanks before the DOS forms skipped, also
+// those that a form begins with (". x" is " X", taken as "X"), so that the name reaches
+// this file and never a namesake whose form is the taken one. Nothing when that is not
+// the file that the host itself finds at `text` (a ".." after a symbolic link, a ".."
+// above the root).
+std::optional<NamedFile> named_file(const std::string& text) {
+  struct stat typed {};
+  if (text.empty() || !is_file(text, typed)) {
+    return std::nullopt;
+  }
+  const auto host_path_components = components_from_root(text);
+  const auto taken_components = components_from_root(as_taken(in_dos_forms(as_taken(text))));
+  if (!host_path_components || !taken_components) {
+    return std::nullopt;
+  }
+  NamedFile file;
+  for (const std::string& component : *host_path_components) {
+    file.host_path += '/';
+    file.host_path += component;
+  }
+  for (const std::string& component : *taken_components) {
+    file.dos_components.push_back(dos_form(component));
+  }
+  struct stat reached {};
+  if (!is_file(file.host_path, reached) || reached.st_dev != typed.st_dev ||
+      reached.st_ino != typed.st_ino) {
+    return std::nullopt;
+  }
+  return file;
 }
 
 } // namespace

@@ -62,7 +62,13 @@ TEST(HostNames, TheNameOfAnExistingFileReachesExactlyItAndIsShownInDosForms) {
                                           " doc.txt",
                                           "doc.txt",
                                           " sub/x.txt",
-                                          "sub/x.txt"};
+                                          "sub/x.txt",
+                                          ". x",
+                                          ".x",
+                                          ".. abc",
+                                          "abc",
+                                          ". d/doc",
+                                          "d/doc"};
   for (const std::string& file : files) {
     scratch.write(file, odd_page(file) + even_page(file));
   }
@@ -97,6 +103,15 @@ TEST(HostNames, TheNameOfAnExistingFileReachesExactlyItAndIsShownInDosForms) {
       {"that name without it", {"doc.txt"}, "DOC.TXT", "doc.txt"},
       {"a leading blank before a directory", {" sub/x.txt"}, "SUB/X.TXT", " sub/x.txt"},
       {"blanks in an argument of their own", {"", " ", "doc.txt"}, "DOC.TXT", "doc.txt"},
+      // Leading dots dropped, the DOS form begins with a blank, which the program's taking
+      // of the name skips: the file named is still the one reached, never the namesake
+      // whose form is what is left.
+      {"a dot and a blank", {". x"}, "X", ". x"},
+      {"its namesake", {".x"}, "X", ".x"},
+      {"two dots and a blank", {".. abc"}, "ABC", ".. abc"},
+      {"a namesake of the name left", {"abc"}, "ABC", "abc"},
+      {"a directory of a dot and a blank", {". d/doc"}, "D/DOC", ". d/doc"},
+      {"a namesake directory", {"d/doc"}, "D/DOC", "d/doc"},
       {"a sibling of the working directory with its DOS form",
        {"../project-2024-b/notes.txt"},
        "../PROJECT-.202/NOTES.TXT",

@@ -1,10 +1,11 @@
 // A page file's disk fills on a file system of its own: btrfs, whose copy-on-write can fail
-// a write into room that fallocate reserved, and XFS, which keeps its reservations. Each
-// disk is a loop mount made by the test in a private mount namespace, filled until about
-// one, two or three 64 KiB blocks are free, with old page files of several lengths. The run
-// ends with 61 "Disk full", each page file a prefix of the uninterrupted run's, and both
-// hold every page of the pairs before the one that did not fit: no line acknowledged to the
-// run is lost.
+// a write into room that fallocate reserved, XFS, which keeps its reservations, and an
+// overlay whose upper layer is btrfs or ext4, which reports a type of its own. Each disk is
+// a loop mount made by the test in a private mount namespace, filled until about one, two
+// or three 64 KiB blocks are free, with old page files of several lengths. The run ends
+// with 61 "Disk full", each page file a prefix of the uninterrupted run's, and both hold
+// every page of the pairs before the one that did not fit: no line acknowledged to the run
+// is lost.
 
 #include "support/child_program.h"
 #include "support/line_model.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -47,15 +49,21 @@ std::string text_of(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether the run's directory is on the loop disk itself or on an overlay whose upper layer
+// is the loop disk.
+enum class Layers : bool { disk, overlay };
+
 struct LoopDiskCase {
   const char* file_system;
   const char* make_file_system;
   // The image's size: mkfs.xfs makes nothing below 300 MB.
   const char* image_size;
   std::size_t free_blocks;
+  Layers layers = Layers::disk;
 
   friend std::ostream& operator<<(std::ostream& out, const LoopDiskCase& disk) {
-    return out << disk.file_system << " with " << disk.free_blocks << " blocks free";
+    return out << (disk.layers == Layers::overlay ? "an overlay on " : "") << disk.file_system
+               << " with " << disk.free_blocks << " blocks free";
   }
 };
 
@@ -64,7 +72,7 @@ struct LoopDiskCase {
 class LoopDisk {
 public:
   LoopDisk(const ScratchDirectory& scratch, const LoopDiskCase& disk)
-      : mount_point_(scratch.path() / "disk") {
+      : mount_point_(scratch.path() / "disk"), run_directory_(mount_point_) {
     if (geteuid() != 0) {
       why_not_ = "loop mounts need root";
       return;
@@ -81,8 +89,12 @@ public:
     const std::string image = scratch.file("disk.img");
     const std::string log = scratch.file("disk.log");
     std::filesystem::create_directory(mount_point_);
+    // mkfs.ext4 spells its force -F, and keeps no blocks for root, who runs the test and
+    // would write into them; the others, -f.
+    const std::string force =
+        std::string(disk.file_system) == "ext4" ? " -q -F -m 0 '" : " -q -f '";
     const std::string make = "truncate -s " + std::string(disk.image_size) + " '" + image +
-                             "' && " + disk.make_file_system + " -q -f '" + image + "' > '" + log +
+                             "' && " + disk.make_file_system + force + image + "' > '" + log +
                              "' 2>&1";
     if (std::system(make.c_str()) != 0) {
       why_not_ = std::string(disk.make_file_system) + " failed: " + text_of(log);
@@ -96,8 +108,27 @@ public:
       return;
     }
     mounted_ = true;
+    if (disk.layers == Layers::overlay) {
+      const std::filesystem::path lower = scratch.path() / "lower";
+      const std::filesystem::path merged = scratch.path() / "merged";
+      for (const auto& directory : {lower, mount_point_ / "upper", mount_point_ / "work", merged}) {
+        std::filesystem::create_directory(directory);
+      }
+      const std::string options = "lowerdir=" + lower.string() +
+                                  ",upperdir=" + (mount_point_ / "upper").string() +
+                                  ",workdir=" + (mount_point_ / "work").string();
+      if (mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0) {
+        why_not_ = std::string("the kernel cannot mount an overlay here: ") + std::strerror(errno);
+        return;
+      }
+      overlay_ = merged;
+      run_directory_ = merged;
+    }
   }
   ~LoopDisk() {
+    if (!overlay_.empty()) {
+      umount2(overlay_.c_str(), MNT_DETACH);
+    }
     if (mounted_) {
       umount2(mount_point_.c_str(), MNT_DETACH);
     }
@@ -108,6 +139,8 @@ public:
   // Why the disk could not be made, empty when it is mounted.
   [[nodiscard]] const std::string& why_not() const { return why_not_; }
   [[nodiscard]] const std::filesystem::path& path() const { return mount_point_; }
+  // Where the run works: the disk, or the overlay on it.
+  [[nodiscard]] const std::filesystem::path& run_directory() const { return run_directory_; }
 
   // Bytes a user may still write, once what was written is on the disk.
   [[nodiscard]] std::size_t free_bytes() const {
@@ -151,6 +184,8 @@ public:
 
 private:
   std::filesystem::path mount_point_;
+  std::filesystem::path run_directory_;
+  std::filesystem::path overlay_;
   std::string why_not_;
   bool mounted_ = false;
 };
@@ -191,12 +226,13 @@ TEST_P(LoopDiskFills, NoAcknowledgedLineIsLost) {
   for (const std::size_t old_length :
        {std::size_t{0}, std::size_t{1000}, std::size_t{70000}, std::size_t{300000}}) {
     SCOPED_TRACE("old page files of " + std::to_string(old_length) + " bytes");
-    for (const char* name : {"ODD.TXT", "EVEN.TXT", "filler"}) {
-      std::filesystem::remove(disk.path() / name);
+    for (const char* name : {"ODD.TXT", "EVEN.TXT"}) {
+      std::filesystem::remove(disk.run_directory() / name);
     }
+    std::filesystem::remove(disk.path() / "filler");
     // Made before the disk fills: a full XFS has no room for a new file's inode.
     for (const char* name : {"ODD.TXT", "EVEN.TXT"}) {
-      std::ofstream(disk.path() / name, std::ios::binary) << std::string(old_length, 'X');
+      std::ofstream(disk.run_directory() / name, std::ios::binary) << std::string(old_length, 'X');
     }
     disk.fill_to(disk_case.free_blocks * block);
     const std::size_t room = disk.free_bytes();
@@ -204,11 +240,11 @@ TEST_P(LoopDiskFills, NoAcknowledgedLineIsLost) {
 
     ChildSetUp set_up;
     set_up.arguments = {scratch.file("doc.txt")};
-    set_up.directory = disk.path();
+    set_up.directory = disk.run_directory();
     set_up.standard_output_path = scratch.file("transcript");
     const int status = run_to_end(set_up);
-    const std::string odd = text_of(disk.path() / "ODD.TXT");
-    const std::string even = text_of(disk.path() / "EVEN.TXT");
+    const std::string odd = text_of(disk.run_directory() / "ODD.TXT");
+    const std::string even = text_of(disk.run_directory() / "EVEN.TXT");
     SCOPED_TRACE(std::to_string(room) + " bytes free; ODD.TXT " + std::to_string(odd.size()) +
                  " bytes, EVEN.TXT " + std::to_string(even.size()));
     EXPECT_EQ(status, 61);
@@ -231,17 +267,49 @@ TEST_P(LoopDiskFills, NoAcknowledgedLineIsLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystems, LoopDiskFills,
-                         ::testing::Values(LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 1},
-                                           LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 2},
-                                           LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 3},
-                                           LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 1},
-                                           LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 2},
-                                           LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 3}),
-                         [](const ::testing::TestParamInfo<LoopDiskCase>& info) {
-                           return std::string(info.param.file_system) + "_" +
-                                  std::to_string(info.param.free_blocks) + "_blocks_free";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, LoopDiskFills,
+    ::testing::Values(LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 1},
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 2},
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 3},
+                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 1},
+                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 2},
+                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 3},
+                      // An overlay reports its own type, whatever the
+                      // upper layer keeps.
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 1, Layers::overlay},
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 3, Layers::overlay},
+                      LoopDiskCase{"ext4", "/sbin/mkfs.ext4", "128M", 2, Layers::overlay}),
+    [](const ::testing::TestParamInfo<LoopDiskCase>& info) {
+      return std::string(info.param.layers == Layers::overlay ? "overlay_on_" : "") +
+             info.param.file_system + "_" + std::to_string(info.param.free_blocks) + "_blocks_free";
+    });
+
+// An overlay copies a lower layer's page file up into its upper layer at the open for
+// output; with the upper layer full, the copy fails as a create does for want of room. The
+// run is refused at the open, and the lower layer's file is as it was.
+TEST(OverlayCopyUp, APageFileThatCannotBeCopiedUpIsRefusedAtItsOpen) {
+  if (std::getenv("VARLOSK_RUNNER") != nullptr) {
+    GTEST_SKIP() << "the disk's answers are under test here, not the program's memory";
+  }
+  ScratchDirectory scratch;
+  const LoopDisk disk(scratch, {"ext4", "/sbin/mkfs.ext4", "128M", 1, Layers::overlay});
+  if (!disk.why_not().empty()) {
+    GTEST_SKIP() << disk.why_not();
+  }
+  const std::string old_pages(300000, 'X');
+  std::ofstream(scratch.path() / "lower" / "ODD.TXT", std::ios::binary) << old_pages;
+  scratch.write("doc.txt", long_document());
+  disk.fill_to(block);
+  ChildSetUp set_up;
+  set_up.arguments = {scratch.file("doc.txt")};
+  set_up.directory = disk.run_directory();
+  set_up.standard_output_path = scratch.file("transcript");
+  EXPECT_EQ(run_to_end(set_up), 75);
+  EXPECT_NE(text_of(scratch.file("transcript")).find("Path/File access error"), std::string::npos)
+      << text_of(scratch.file("transcript"));
+  EXPECT_TRUE(text_of(scratch.path() / "lower" / "ODD.TXT") == old_pages);
+}
 
 } // namespace
 } // namespace varlosk::faults

@@ -76,10 +76,13 @@ bool heap_can_start_a_run() {
   // when the heap is exhausted: without that store, the first error raised would abort.
   // Asked of malloc itself, since the C++ run-time's own nothrow allocation throws
   // inside, and that aborts where the store is missing.
+  // The pointer passes through a volatile, so that no optimiser may take the pair of calls
+  // away and the answer for granted (clang does, for a plain malloc and free).
   constexpr std::size_t room_to_start = 128 * 1024;
-  void* const probe = std::malloc(room_to_start);
-  std::free(probe);
-  return probe != nullptr;
+  void* volatile probe = std::malloc(room_to_start);
+  void* const got = probe;
+  std::free(got);
+  return got != nullptr;
 }
 
 // The segment of the main procedure's code is where the host loaded it, so the same for

@@ -4,9 +4,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/select.h>
+#include <unistd.h>
 #if defined(__linux__)
+#include <sys/random.h>
 #include <sys/vfs.h>
 #endif
 
@@ -45,6 +48,21 @@ bool keeps_reservations(int descriptor) {
   (void)descriptor;
   return true;
 #endif
+}
+
+std::uint16_t random_16_bits() {
+  std::uint16_t bits = 0;
+#if defined(__linux__)
+  // GRND_NONBLOCK: early in a boot, before the pool is ready, the fallback is enough.
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+    return bits;
+  }
+#endif
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  bits = static_cast<std::uint16_t>(static_cast<unsigned long>(getpid()) ^
+                                    static_cast<unsigned long>(now.tv_nsec));
+  return bits;
 }
 
 void enlarge_pipe(int descriptor, int capacity) {

@@ -3,6 +3,7 @@
 // The host calls that Linux has and other POSIX systems may not, each with the way the
 // program does without it. A port to another system changes this file's source alone.
 
+#include <cstdint>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -18,6 +19,9 @@ int reserve_file_space(int descriptor, off_t start, off_t length);
 // systems that keep it (ext2 to ext4, XFS, tmpfs) and nowhere else. Elsewhere the host
 // gathers nothing, so that no acknowledged byte waits in a block.
 bool keeps_reservations(int descriptor);
+
+// 16 bits from the host's random source; without one, what differs between two runs.
+std::uint16_t random_16_bits();
 
 // A pipe read as a document holds at least `capacity` bytes where the host lets it grow;
 // elsewhere it stays as it is.

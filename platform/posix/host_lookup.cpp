@@ -55,7 +55,13 @@ template <typename Matches> Entry first_entry_where(const std::string& directory
     return {std::nullopt, errno};
   }
   Entry entry;
-  while (const dirent* host_entry = readdir(listing)) {
+  // readdir answers both the end and a failure with nothing; errno tells them apart.
+  for (;;) {
+    errno = 0;
+    const dirent* host_entry = readdir(listing);
+    if (host_entry == nullptr) {
+      break;
+    }
     const std::string_view name = host_entry->d_name;
     if (name == "." || name == "..") {
       continue;
@@ -64,7 +70,11 @@ template <typename Matches> Entry first_entry_where(const std::string& directory
       entry.name = std::string(name);
     }
   }
+  const int error_number = errno;
   closedir(listing);
+  if (error_number != 0) {
+    return {std::nullopt, error_number};
+  }
   return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/code_segment.h"
 #include "platform/posix/host_dos.h"
+#include "platform/posix/host_extensions.h"
 #include "platform/posix/host_process.h"
 #include "platform/posix/terminal_screen.h"
 
@@ -27,10 +28,10 @@ HostPlatform::HostPlatform(std::vector<std::string> arguments)
 
 HostPlatform::~HostPlatform() = default;
 
-// The loader moves a position-independent program in page steps over far more than 16
-// bits of the address.
+// Where the program was loaded, with bits of the random source over it: a 32-bit kernel
+// moves a program by a few bits of its address only, and an emulator not at all.
 std::uint16_t HostPlatform::code_segment(std::uintptr_t code_address) const {
-  return page_segment(code_address);
+  return static_cast<std::uint16_t>(page_segment(code_address) ^ posix::random_16_bits());
 }
 
 } // namespace varlosk

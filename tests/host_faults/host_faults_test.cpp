@@ -258,7 +258,7 @@ TEST(HostFaults, StandardOutputAPipeWhoseReaderLeaves) {
     const pid_t child = start_program(
         {{"doc.fifo"}, scratch.path(), "/dev/null", output.ends[1], "", std::nullopt});
     output.close_write();
-    const int writer = open(fifo.c_str(), O_WRONLY); // waits for the program's open
+    const int writer = testing::open_fifo_for_writing(fifo.string(), child);
     ASSERT_GE(writer, 0);
     char first = 0;
     ASSERT_EQ(read(output.ends[0], &first, 1), 1);

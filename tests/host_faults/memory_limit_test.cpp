@@ -1,7 +1,10 @@
 // A small address space (`ulimit -v`): the program either splits the document or ends with
 // 7 "Out of memory", the terminal as it was; it never aborts. Below the limits where the
-// loader can map the program's libraries, it never starts (127, from the loader).
+// loader can map the program's libraries, it never starts: 127 from the loader, or, for
+// some C++ run-times, the loader's own SIGSEGV, told from the program's by a run of
+// `varlosk --version` under the same limit, which meets the same loader.
 
+#include "support/command_run.h"
 #include "support/line_model.h"
 #include "support/program_run.h"
 #include "support/pty_session.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
@@ -29,6 +33,7 @@ using testing::ModelRun;
 using testing::ScratchDirectory;
 
 constexpr int loader_failed = 127;
+constexpr int loader_crashed = 128 + SIGSEGV;
 constexpr int out_of_memory = 7;
 
 // From 4 MB to 8 MB: the loader's own limit, the start of the run, the gathering blocks,
@@ -66,10 +71,23 @@ std::string why_not_here() {
   return {};
 }
 
+// Whether the loader alone cannot start the program under `ulimit -v kilobytes`: then the
+// version, which the program answers before anything else, does not come either.
+bool loader_cannot_start(unsigned kilobytes) {
+  const std::string command = "ulimit -v " + std::to_string(kilobytes) + " && exec " +
+                              testing::program_command_line({"--version"}) + " >/dev/null 2>&1";
+  const int status = testing::run_command({"/bin/sh", "-c", command}).status;
+  return status == loader_failed || status == loader_crashed;
+}
+
 // What a run under a limit must leave: the split pages after a normal end; after 7 or the
 // loader's refusal, no pages of a normal end are required.
-void expect_split_or_out_of_memory(int status, const ScratchDirectory& scratch,
+void expect_split_or_out_of_memory(int status, unsigned kilobytes, const ScratchDirectory& scratch,
                                    const ModelRun& model) {
+  if (status == loader_crashed) {
+    ASSERT_TRUE(loader_cannot_start(kilobytes)) << "the program itself ended by SIGSEGV";
+    status = loader_failed;
+  }
   ASSERT_TRUE(status == 0 || status == out_of_memory || status == loader_failed)
       << "status " << status;
   if (status == 0) {
@@ -135,7 +153,7 @@ TEST_P(MemoryLimit, EveryRunSplitsOrReportsOutOfMemory) {
     std::filesystem::remove(scratch.file("ODD.TXT"));
     std::filesystem::remove(scratch.file("EVEN.TXT"));
     const int status = run_under_limit(kilobytes, scratch, fresh, transcript);
-    expect_split_or_out_of_memory(status, scratch, model);
+    expect_split_or_out_of_memory(status, kilobytes, scratch, model);
     splits += status == 0 ? 1 : 0;
   }
   EXPECT_GT(splits, 0) << "8 MB is room for a whole run";

@@ -245,7 +245,8 @@ Outcome run_on_a_slow_fifo(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path transcript = scratch.path() / ".transcript";
   const pid_t program = faults::start_program(set_up_of(c, directory, transcript));
   Outcome outcome;
-  const int writer = open((directory / c.arguments.front()).c_str(), O_WRONLY | O_CLOEXEC);
+  const int writer =
+      testing::open_fifo_for_writing((directory / c.arguments.front()).string(), program);
   const bool fed = writer >= 0 &&
                    write(writer, c.fed.data(), c.fed.size()) == static_cast<ssize_t>(c.fed.size());
   if (fed && waits_for_more(writer, program)) {

@@ -30,7 +30,7 @@ TEST(Signals, InterruptQuitAndPipeDoNotEndTheRun) {
   const pid_t child = faults::start_program(
       {.arguments = {"doc.fifo"}, .directory = scratch.path(), .standard_output_path = output});
   // The open of the FIFO for writing waits until the program has opened it for reading.
-  const int writer = open(fifo.c_str(), O_WRONLY);
+  const int writer = testing::open_fifo_for_writing(fifo.string(), child);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(write(writer, "odd", 3), 3);
   // The program now waits for the rest of its first line, past its start-up.
@@ -54,7 +54,7 @@ TEST(Signals, TerminateStillEndsTheRun) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const pid_t child =
       faults::start_program({.arguments = {"doc.fifo"}, .directory = scratch.path()});
-  const int writer = open(fifo.c_str(), O_WRONLY);
+  const int writer = testing::open_fifo_for_writing(fifo.string(), child);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(kill(child, SIGTERM), 0);
   const int status = faults::wait_status(child);

@@ -38,8 +38,9 @@ public:
                                     .standard_output_path = work.path() / "transcript"});
     // A program that has died must fail the test, not end it.
     std::signal(SIGPIPE, SIG_IGN);
-    // The open for writing waits until the program has opened the FIFO for reading.
-    writer_ = open((work.path() / "doc.fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    // The open for writing waits until the program has opened the FIFO for reading, or
+    // has ended without.
+    writer_ = testing::open_fifo_for_writing((work.path() / "doc.fifo").string(), child_);
   }
   ~FifoRun() {
     finish_document();

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
+
 #include <unistd.h>
 
 #include <string>
@@ -220,6 +223,29 @@ TEST(Split, ReportsAtOneCallSiteShareTheirLocationAndDifferentSitesDiffer) {
   // The offsets are the program's own, whichever compiler built it: the README shows them.
   EXPECT_EQ(location(missing.output).substr(5), "02BB");
   EXPECT_EQ(location(past_end.output).substr(5), "01E6");
+}
+
+// The segment comes from the host's random source over the load address: it varies from run
+// to run in all four digits, also where the loader moves the program by a few bits (a
+// 32-bit kernel) or not at all (an emulator).
+TEST(Split, TheReportsSegmentVariesFromRunToRun) {
+  if (std::getenv("VARLOSK_RUNNER") != nullptr) {
+    GTEST_SKIP() << "200 runs: the run without the runner covers the segment";
+  }
+  ScratchDirectory scratch;
+  std::set<std::string> segments;
+  std::set<char> first_digits;
+  constexpr int runs = 200;
+  for (int run = 0; run < runs; ++run) {
+    const auto result = run_program(program_under_test(), {"missing.txt"}, scratch.path());
+    const auto at = result.output.find(" at address ");
+    ASSERT_NE(at, std::string::npos) << result.output;
+    segments.insert(result.output.substr(at + 12, 4));
+    first_digits.insert(result.output[at + 12]);
+  }
+  // 200 draws of 16 bits repeat a few times by chance, never 50 times.
+  EXPECT_GE(segments.size(), 150U);
+  EXPECT_GE(first_digits.size(), 8U) << "the first digit hardly varies";
 }
 
 TEST(Split, TheSameFileUnderAnotherNameIsNotEmptied) {

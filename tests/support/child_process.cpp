@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace varlosk::testing {
 namespace {
@@ -139,6 +140,28 @@ int status_of(int wait_status) {
 
 int wait_for(pid_t child) {
   return status_of(wait_status(child));
+}
+
+int open_fifo_for_writing(const std::string& path, pid_t reader, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) {
+      fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
+      return writer;
+    }
+    if (errno != ENXIO && errno != EINTR) {
+      return -1;
+    }
+    // Ended, and not yet waited for: WNOWAIT leaves the child to the test.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(reader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == reader) {
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return -1;
 }
 
 } // namespace varlosk::testing

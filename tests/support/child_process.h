@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -61,6 +62,13 @@ int wait_status(pid_t child);
 int wait_for(pid_t child);
 // A waitpid status as the exit status, or 128 + the signal.
 int status_of(int wait_status);
+
+// Opens the FIFO at `path` for writing once its reader, the child `reader`, has opened it
+// (a blocking descriptor); -1 when the child ends first or `limit` passes, so that a test
+// that hands the program a FIFO fails within seconds of a program that ended early. The
+// child is left to be waited for.
+int open_fifo_for_writing(const std::string& path, pid_t reader,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 } // namespace varlosk::testing
 

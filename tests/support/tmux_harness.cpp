@@ -158,8 +158,11 @@ PaneState TmuxPane::wait_until(const std::function<bool(const PaneState&)>& done
                                std::chrono::milliseconds deadline) const {
   const auto give_up = std::chrono::steady_clock::now() + deadline;
   for (;;) {
+    // Read before the look at the pane, so that a command that ended shows all it wrote.
+    const bool ended = tmux({"display", "-p", "-t", session, "#{pane_title}"}) == sentinel_ + "\n";
     PaneState seen = state();
-    if (done(seen) || std::chrono::steady_clock::now() >= give_up) {
+    // A command that has ended changes the pane no more: waiting on is waiting for nothing.
+    if (done(seen) || ended || std::chrono::steady_clock::now() >= give_up) {
       return seen;
     }
     std::this_thread::sleep_for(poll_interval);

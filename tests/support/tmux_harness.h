@@ -66,7 +66,8 @@ public:
   std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = pane_deadline);
 
   [[nodiscard]] PaneState state() const;
-  // Reads the pane until `done` holds or the deadline passes; the state last read.
+  // Reads the pane until `done` holds, the command has ended or the deadline passes; the
+  // state last read.
   PaneState wait_until(const std::function<bool(const PaneState&)>& done,
                        std::chrono::milliseconds deadline = pane_deadline) const;
   // Types `bytes` as the terminal's keyboard would send them.

@@ -23,7 +23,7 @@ ensure_deps = @'$(SOURCE_DIR)/tools/ensure-deps' $(1)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps configure test run clean install uninstall deb bench fuzz fuzz-build \
-        asan-build release release-configure windows windows-tests test-arch
+        asan-build release release-configure windows windows-tests test-arch test-clang
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -49,6 +49,17 @@ test:
 	$(call ensure_deps,test)
 	@'$(SOURCE_DIR)/tools/run-tests' '$(MAKE)' '$(SOURCE_DIR)/Makefile' '$(abspath $(BUILD))' \
 	  '$(abspath $(ASAN_BUILD))' '$(abspath $(FUZZ_BUILD))' '$(JOBS)' '$(abspath $(WINDOWS_BUILD))'
+
+# The program and its tests built with clang in $(CLANG_BUILD) and run there, the valgrind
+# runs included (DWARF 4, which the valgrind of Debian 12 reads; clang's default is 5).
+CLANG_BUILD ?= $(BUILD)/clang
+CLANG_CXX   ?= clang++
+test-clang:
+	$(call ensure_deps,test-clang)
+	@[ -f $(CLANG_BUILD)/CMakeCache.txt ] || cmake -S $(SOURCE_DIR) -B $(CLANG_BUILD) \
+	  -DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_CXX_FLAGS=-gdwarf-4 $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) -LE '^windows$$'
 
 # The program and its tests built for i686 and s390x (big-endian) in $(ARCH_BUILD)/ARCH,
 # and the tests run there: natively where the kernel can, under qemu-user otherwise.

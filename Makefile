@@ -61,11 +61,12 @@ test-clang:
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS) -LE '^windows$$'
 
-# The program and its tests built for i686 and s390x (big-endian) in $(ARCH_BUILD)/ARCH,
-# and the tests run there: natively where the kernel can, under qemu-user otherwise.
+# The program and its tests built for i686, s390x (big-endian), arm64 and armhf in
+# $(ARCH_BUILD)/ARCH, and the tests run there: natively where the kernel can, under
+# qemu-user otherwise. ARCHES=ppc64el (or armel, riscv64, mips64el) takes another.
 # $(ARCH_BUILD)/ARCH/run runs that build's program as the native one is run.
 ARCH_BUILD ?= $(BUILD)/arch
-ARCHES     ?= i686 s390x
+ARCHES     ?= i686 s390x arm64 armhf
 test-arch:
 	$(call ensure_deps,test-arch)
 	@$(SOURCE_DIR)/tools/test-arch '$(abspath $(ARCH_BUILD))' '$(JOBS)' $(ARCHES)

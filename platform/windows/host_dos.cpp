@@ -15,6 +15,17 @@ namespace varlosk::windows {
 
 namespace {
 
+// Locks the whole file for this run (LockFileEx, which other processes' writes respect):
+// false only when another holder has it. A file system without locks goes without.
+bool lock_whole_file(HANDLE file) {
+  OVERLAPPED whole{};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                 &whole)) {
+    return true;
+  }
+  return GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
 constexpr DWORD run_input_mode_off = ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
 
 HostFile::Kind kind_of(HANDLE handle) {
@@ -145,8 +156,11 @@ DosAnswer HostDos::open_host_file(std::string_view name, std::uint32_t access,
   if (is_port_device(path)) {
     return answer_failure(ERROR_FILE_NOT_FOUND, operation, FailedDevice::disk, 0, drive);
   }
+  // A create empties the file only once it holds the lock, so that it never empties a file
+  // that another run writes.
+  const DWORD open_disposition = disposition == CREATE_ALWAYS ? OPEN_ALWAYS : disposition;
   const HANDLE opened = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    nullptr, open_disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     // A drive that Windows does not have holds no path (wine says "file not found").
@@ -157,6 +171,22 @@ DosAnswer HostDos::open_host_file(std::string_view name, std::uint32_t access,
     return answer_failure(error, operation, FailedDevice::disk, 0, drive);
   }
   const HostFile::Kind kind = kind_of(opened);
+  bool empty_it = disposition == CREATE_ALWAYS;
+  if (kind == HostFile::Kind::disk && (access & GENERIC_WRITE) != 0 && !lock_whole_file(opened)) {
+    if (operation != HostOperation::create) {
+      CloseHandle(opened);
+      return refuse_held_file();
+    }
+    // The file exists and another run writes it: this create changes nothing, and the
+    // open that follows it is refused.
+    empty_it = false;
+  }
+  if (empty_it && (SetFilePointer(opened, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+                   !SetEndOfFile(opened))) {
+    const DWORD error = GetLastError();
+    CloseHandle(opened);
+    return answer_failure(error, operation, FailedDevice::disk, 0, drive);
+  }
   files_[*handle] = std::make_unique<HostFile>(opened, kind, HostFile::Ownership::owned);
   drives_[*handle] = drive;
   return {0, *handle};

@@ -182,6 +182,31 @@ TEST_F(HostDosTest, AFileAnotherProgramHoldsIsASharingViolation) {
   EXPECT_TRUE(dos_.open(canonical("HELD.TXT"), AccessCode::read).ok());
 }
 
+// Another run holds the page file (its lock): the open for output is refused as DOS file
+// sharing refuses it, and a create changes nothing of the file; once the lock is gone the
+// create empties it.
+TEST_F(HostDosTest, APageFileAnotherRunHoldsIsRefusedAndNotEmptied) {
+  const std::string path = scratch_.write("EVEN.TXT", "the other run's pages");
+  const HANDLE held =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(held, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                         MAXDWORD, &whole));
+  EXPECT_EQ(dos_.open(canonical("EVEN.TXT"), AccessCode::write).error, dos_error::access_denied);
+  EXPECT_EQ(dos_.extended_error(), extended_error::sharing_violation);
+  const DosAnswer created = dos_.create(canonical("EVEN.TXT"), 0);
+  ASSERT_TRUE(created.ok());
+  EXPECT_TRUE(dos_.close(created.value).ok());
+  CloseHandle(held);
+  EXPECT_EQ(scratch_.read("EVEN.TXT"), "the other run's pages");
+  const DosAnswer again = dos_.create(canonical("EVEN.TXT"), 0);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(dos_.close(again.value).ok());
+  EXPECT_EQ(scratch_.read("EVEN.TXT"), "");
+}
+
 TEST_F(HostDosTest, CreateReplacesAFileNamedAlikeUpToCaseAndKeepsItsName) {
   scratch_.write("odd.txt", "an earlier run's pages");
   const DosAnswer created = dos_.create(canonical("ODD.TXT"), 0);

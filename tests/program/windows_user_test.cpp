@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -249,6 +250,40 @@ TEST_F(WindowsUser, TheKeyboardDeviceReadsTheConsole) {
   }
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, 5);
+  EXPECT_EQ(scratch.read("ODD.TXT"), "odd\f\r\n");
+  EXPECT_EQ(scratch.read("EVEN.TXT"), "even\f\r\n");
+}
+
+// Two runs at once in one folder: the first, reading the keyboard, holds its page files;
+// the second is refused with 70 before it changes them, and the first then ends with its
+// own pages in them.
+TEST_F(WindowsUser, ARunWhosePageFilesAnotherRunHoldsIsRefused) {
+  ScratchDirectory scratch(drive_c_);
+  scratch.write("short.txt", document("short", 1, 4));
+  test::PaneOptions options;
+  options.working_directory = scratch.path();
+  test::TmuxPane pane({run_under_wine, program_under_test(), "KYBD:"}, options);
+  const auto shows = [](const test::PaneState& state, std::string_view text) {
+    return std::any_of(state.rows.begin(), state.rows.end(),
+                       [&](const std::string& row) { return row.find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(shows(pane.wait_until([&](const auto& state) { return shows(state, "."); }), "."));
+  ASSERT_TRUE(terminal_goes_raw(pane)) << "the first run never waited for a key";
+
+  const auto second = run_program(program_under_test(), {"short.txt"}, scratch.path(), limited());
+  EXPECT_EQ(second.status, 70);
+  EXPECT_EQ(without_locations(second.output), report("Permission denied"));
+  EXPECT_EQ(scratch.read("ODD.TXT"), "") << "the second run changed the held file";
+
+  pane.type("odd\f\reven\f\r");
+  ASSERT_TRUE(shows(pane.wait_until([&](const auto& s) { return shows(s, "Hit any key"); }),
+                    "Hit any key"));
+  std::optional<int> status;
+  for (int attempt = 0; attempt < 10 && !status; ++attempt) {
+    pane.type("k");
+    status = pane.wait_for_exit(std::chrono::milliseconds(2000));
+  }
+  ASSERT_TRUE(status.has_value()) << "the first run did not end";
   EXPECT_EQ(scratch.read("ODD.TXT"), "odd\f\r\n");
   EXPECT_EQ(scratch.read("EVEN.TXT"), "even\f\r\n");
 }

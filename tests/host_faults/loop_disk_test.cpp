@@ -8,6 +8,7 @@
 // is lost.
 
 #include "support/child_program.h"
+#include "support/command_run.h"
 #include "support/line_model.h"
 #include "support/occurrences.h"
 #include "support/program_run.h"
@@ -31,6 +32,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace varlosk::faults {
 namespace {
@@ -57,7 +59,7 @@ struct LoopDiskCase {
   const char* file_system;
   const char* make_file_system;
   // The image's size: mkfs.xfs makes nothing below 300 MB.
-  const char* image_size;
+  std::uintmax_t image_bytes;
   std::size_t free_blocks;
   Layers layers = Layers::disk;
 
@@ -87,24 +89,27 @@ public:
       return;
     }
     const std::string image = scratch.file("disk.img");
-    const std::string log = scratch.file("disk.log");
     std::filesystem::create_directory(mount_point_);
+    std::ofstream(image, std::ios::binary).close();
+    std::filesystem::resize_file(image, disk.image_bytes);
     // mkfs.ext4 spells its force -F, and keeps no blocks for root, who runs the test and
     // would write into them; the others, -f.
-    const std::string force =
-        std::string(disk.file_system) == "ext4" ? " -q -F -m 0 '" : " -q -f '";
-    const std::string make = "truncate -s " + std::string(disk.image_size) + " '" + image +
-                             "' && " + disk.make_file_system + force + image + "' > '" + log +
-                             "' 2>&1";
-    if (std::system(make.c_str()) != 0) {
-      why_not_ = std::string(disk.make_file_system) + " failed: " + text_of(log);
+    std::vector<std::string> make{disk.make_file_system, "-q"};
+    if (std::string(disk.file_system) == "ext4") {
+      make.insert(make.end(), {"-F", "-m", "0"});
+    } else {
+      make.push_back("-f");
+    }
+    make.push_back(image);
+    if (const testing::CommandResult made = testing::run_command(make); made.status != 0) {
+      why_not_ = std::string(disk.make_file_system) + " failed: " + made.output;
       return;
     }
-    const std::string mount_loop = "mount -t " + std::string(disk.file_system) + " -o loop '" +
-                                   image + "' '" + mount_point_.string() + "' > '" + log + "' 2>&1";
-    if (std::system(mount_loop.c_str()) != 0) {
+    const testing::CommandResult mounted = testing::run_command(
+        {"mount", "-t", disk.file_system, "-o", "loop", image, mount_point_.string()});
+    if (mounted.status != 0) {
       why_not_ =
-          std::string("the kernel cannot loop-mount ") + disk.file_system + ": " + text_of(log);
+          std::string("the kernel cannot loop-mount ") + disk.file_system + ": " + mounted.output;
       return;
     }
     mounted_ = true;
@@ -269,17 +274,17 @@ TEST_P(LoopDiskFills, NoAcknowledgedLineIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileSystems, LoopDiskFills,
-    ::testing::Values(LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 1},
-                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 2},
-                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 3},
-                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 1},
-                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 2},
-                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", "300M", 3},
+    ::testing::Values(LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", 128 << 20, 1},
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", 128 << 20, 2},
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", 128 << 20, 3},
+                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", 300 << 20, 1},
+                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", 300 << 20, 2},
+                      LoopDiskCase{"xfs", "/sbin/mkfs.xfs", 300 << 20, 3},
                       // An overlay reports its own type, whatever the
                       // upper layer keeps.
-                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 1, Layers::overlay},
-                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", "128M", 3, Layers::overlay},
-                      LoopDiskCase{"ext4", "/sbin/mkfs.ext4", "128M", 2, Layers::overlay}),
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", 128 << 20, 1, Layers::overlay},
+                      LoopDiskCase{"btrfs", "/sbin/mkfs.btrfs", 128 << 20, 3, Layers::overlay},
+                      LoopDiskCase{"ext4", "/sbin/mkfs.ext4", 128 << 20, 2, Layers::overlay}),
     [](const ::testing::TestParamInfo<LoopDiskCase>& info) {
       return std::string(info.param.layers == Layers::overlay ? "overlay_on_" : "") +
              info.param.file_system + "_" + std::to_string(info.param.free_blocks) + "_blocks_free";
@@ -293,7 +298,7 @@ TEST(OverlayCopyUp, APageFileThatCannotBeCopiedUpIsRefusedAtItsOpen) {
     GTEST_SKIP() << "the disk's answers are under test here, not the program's memory";
   }
   ScratchDirectory scratch;
-  const LoopDisk disk(scratch, {"ext4", "/sbin/mkfs.ext4", "128M", 1, Layers::overlay});
+  const LoopDisk disk(scratch, {"ext4", "/sbin/mkfs.ext4", 128 << 20, 1, Layers::overlay});
   if (!disk.why_not().empty()) {
     GTEST_SKIP() << disk.why_not();
   }

@@ -28,13 +28,27 @@ if "$here/check-launches" "$here/records/no-such-record.txt" >/dev/null; then
   failures=$((failures + 1))
 fi
 
-# Processes of the tests' own start in tests/support alone, where the launcher records them.
-if forks=$(grep -rnE '\b(fork|exec[lv]p?e?|posix_spawnp?)\b *\(' "$source_dir/tests" \
-             --include='*.cpp' --include='*.h' | grep -v "^$source_dir/tests/support/"); then
+# Processes of the tests' own start in tests/support alone, where the launcher records them:
+# no fork, exec, posix_spawn, popen or system (std::system too) elsewhere under TESTS.
+starts_outside_support() {
+  grep -rnE '\b(fork|exec[lv]p?e?|posix_spawnp?|popen|system)\b *\(' "$1" \
+    --include='*.cpp' --include='*.h' | grep -v "^$1/support/"
+}
+if forks=$(starts_outside_support "$source_dir/tests"); then
   echo "processes started outside tests/support:"
   echo "$forks"
   failures=$((failures + 1))
 fi
+planted=$(mktemp -d)
+mkdir -p "$planted/program" "$planted/support"
+printf 'FILE* f = popen("stty -g", "r");\n' >"$planted/program/a_test.cpp"
+printf 'if (std::system("mount x y") != 0) {\n' >"$planted/program/another_test.cpp"
+printf 'const pid_t child = fork();\n' >"$planted/support/launcher.cpp"
+if [ "$(starts_outside_support "$planted" | wc -l)" -ne 2 ]; then
+  echo "popen and std::system in a test were not both reported"
+  failures=$((failures + 1))
+fi
+rm -rf "$planted"
 
 [ "$failures" -eq 0 ] && echo "the launch check passes starts behind the runner and names each bypass"
 exit $((failures > 0))

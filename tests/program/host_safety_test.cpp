@@ -7,6 +7,7 @@
 
 #include "support/child_process.h"
 #include "support/child_program.h"
+#include "support/command_run.h"
 #include "support/line_model.h"
 #include "support/occurrences.h"
 #include "support/program_run.h"
@@ -264,15 +265,9 @@ Outcome run_on_a_slow_fifo(const HostCase& c, const ScratchDirectory& scratch) {
 }
 
 std::string terminal_modes(const std::string& tty) {
-  std::string modes;
-  if (FILE* stty = popen(("stty -g < " + test::shell_quoted(tty)).c_str(), "r")) {
-    char chunk[512];
-    while (fgets(chunk, sizeof chunk, stty) != nullptr) {
-      modes += chunk;
-    }
-    pclose(stty);
-  }
-  return modes;
+  const testing::CommandResult stty =
+      testing::run_command({"/bin/sh", "-c", "stty -g < \"$0\"", tty});
+  return stty.status == 0 ? stty.output : std::string();
 }
 
 bool pane_shows(const test::PaneState& state, const std::string& text) {

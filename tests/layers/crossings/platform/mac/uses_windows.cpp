@@ -1,0 +1,3 @@
+// A host folder that no room names.
+
+#include <windows.h>

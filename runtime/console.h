@@ -44,8 +44,6 @@ public:
   [[nodiscard]] std::uint8_t cursor_row() const { return cursor_row_; }
   [[nodiscard]] std::uint8_t cursor_col() const { return cursor_col_; }
   [[nodiscard]] std::uint8_t stream_col() const { return stream_col_; }
-  [[nodiscard]] std::uint8_t screen_rows() const { return screen_rows_; }
-  [[nodiscard]] CursorShape saved_cursor_shape() const { return saved_cursor_shape_; }
 
 private:
   [[nodiscard]] bool line_full() const { return cursor_col_ == width_ + 1; }

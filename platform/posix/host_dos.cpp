@@ -20,6 +20,31 @@ namespace varlosk::posix {
 
 namespace {
 
+// A descriptor that closes itself unless it is handed on: each path that refuses an open
+// leaves nothing open.
+class OwnedDescriptor {
+public:
+  OwnedDescriptor() = default;
+  explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
+  ~OwnedDescriptor() {
+    if (descriptor_ >= 0) {
+      ::close(descriptor_);
+    }
+  }
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
+
+  [[nodiscard]] int get() const { return descriptor_; }
+  int release() { return std::exchange(descriptor_, -1); }
+
+private:
+  int descriptor_ = -1;
+};
+
 constexpr std::uint8_t drive_c = 2;               // 0 is A
 constexpr std::uint8_t drive_c_for_directory = 3; // 1 is A
 // The size of the blocks in which the run-time writes a file.
@@ -170,14 +195,15 @@ DosAnswer HostDos::open_host_file(std::string_view name, int flags, LastComponen
 
   // The block comes first, so that no descriptor is left open when it cannot be had.
   auto file = std::make_unique<HostFile>();
-  int descriptor = -1;
   // A create cuts the file only once it holds the lock, so that it never cuts a file that
   // another run writes.
   const int open_flags = (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY;
   // The open of a FIFO waits for its writer, until the run is ended from outside.
+  OwnedDescriptor opened;
   do {
-    descriptor = ::open(lookup.path.c_str(), open_flags, 0666);
-  } while (descriptor < 0 && errno == EINTR && !end_from_outside_pending());
+    opened = OwnedDescriptor(::open(lookup.path.c_str(), open_flags, 0666));
+  } while (opened.get() < 0 && errno == EINTR && !end_from_outside_pending());
+  const int descriptor = opened.get();
   if (descriptor < 0) {
     const int error_number = errno;
     if (error_number == EINTR) {
@@ -189,11 +215,9 @@ DosAnswer HostDos::open_host_file(std::string_view name, int flags, LastComponen
   struct stat status {};
   if (fstat(descriptor, &status) != 0) {
     const int error_number = errno;
-    ::close(descriptor);
     return answer_failure(error_number, operation, FailedDevice::disk, 0, drive_c);
   }
   if (S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
     return answers_.refuse(dos_error::access_denied, dos_error::access_denied);
   }
   const HostFile::Kind kind = kind_of(status);
@@ -212,19 +236,17 @@ DosAnswer HostDos::open_host_file(std::string_view name, int flags, LastComponen
         flags &= ~O_TRUNC;
         break;
       }
-      ::close(descriptor);
       return refuse_held_file();
     }
   }
   if ((flags & O_TRUNC) != 0 && retry_on_interrupt([&] { return ftruncate(descriptor, 0); }) != 0) {
     const int error_number = errno;
-    ::close(descriptor);
     return answer_failure(error_number, operation, FailedDevice::disk, 0, drive_c);
   }
   if (S_ISFIFO(status.st_mode) && (flags & O_ACCMODE) == O_RDONLY) {
     enlarge_pipe(descriptor, pipe_capacity);
   }
-  file->attach(descriptor, kind,
+  file->attach(opened.release(), kind,
                kind == HostFile::Kind::disk ? HostFile::Writes::gathered
                                             : HostFile::Writes::immediate,
                HostFile::Descriptor::owned);

@@ -146,7 +146,6 @@ public:
   void set_cursor(CellPosition position) { cursor_ = position; }
   void set_shape(CursorShape shape) { shape_ = shape; }
   void set_usable_text_mode(bool usable) { mode_.usable_text_mode = usable; }
-  void set_monochrome(bool monochrome) { mode_.monochrome = monochrome; }
   // Fills every cell with `byte`, so that a test sees what output left untouched.
   void fill(std::uint8_t byte);
   void push_keys(const std::string& keys);

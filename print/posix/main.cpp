@@ -25,12 +25,11 @@ int main(int argc, char** argv) {
   }
   // A word that asks for help when no file has its name names the document here.
   const bool names_a_document =
-      varlosk::command_line_request(varlosk::posix::joined_arguments(arguments),
-                                    varlosk::SlashQuestionMark::is_a_name,
-                                    [](std::string_view) { return false; }) !=
-      varlosk::CommandLineRequest::run;
-  const ParsedCommandLine parsed =
-      names_a_document ? PrintRequest{.document = arguments.front()} : parse_command_line(arguments);
+      varlosk::command_line_request(
+          varlosk::posix::joined_arguments(arguments), varlosk::SlashQuestionMark::is_a_name,
+          [](std::string_view) { return false; }) != varlosk::CommandLineRequest::run;
+  const ParsedCommandLine parsed = names_a_document ? PrintRequest{.document = arguments.front()}
+                                                    : parse_command_line(arguments);
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::cerr << "varlosk-print: " << error->message << "\n"
               << "Try 'varlosk-print --help' for more information.\n";

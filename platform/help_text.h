@@ -9,19 +9,21 @@
 
 namespace varlosk {
 
+// Each line shorter than 80 characters, so that none wraps on an 80-column console.
 inline constexpr std::string_view help_lines[] = {
     "Usage: varlosk DOCUMENT",
     "",
-    "Splits DOCUMENT, a plain-text document whose pages end with form feeds and whose",
-    "lines end with CR LF, into its odd pages (1, 3, 5, ...), written to ODD.TXT, and",
-    "its even pages (2, 4, 6, ...), written to EVEN.TXT, both in the current directory.",
+    "Splits DOCUMENT, a plain-text document whose pages end with form feeds and",
+    "whose lines end with CR LF, into its odd pages (1, 3, 5, ...), written to",
+    "ODD.TXT, and its even pages (2, 4, 6, ...), written to EVEN.TXT, both in the",
+    "current directory.",
     "Every word after the command name is part of the document's name.",
     "",
     "Exit status:",
     "  0        the document's last line ended an even page",
-    "  5 to 76  the number of the error reported, such as 62 \"Input past end of file\"",
-    "           (an odd number of pages: the page files are complete) or 53 \"File not",
-    "           found\"",
+    "  5 to 76  the number of the error reported, such as 53 \"File not found\" or",
+    "           62 \"Input past end of file\" (an odd number of pages: the page files",
+    "           are complete)",
     "  1        the program could not start",
 };
 

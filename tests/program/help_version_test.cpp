@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,11 @@ void expect_help(const testing::ProgramResult& result, const std::string& why) {
     EXPECT_NE(result.output.find(part), std::string::npos) << why << ": no " << part;
   }
   EXPECT_EQ(result.output.find('\r'), std::string::npos) << why;
+  // Every line fits an 80-column terminal without wrapping.
+  std::istringstream lines(result.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LT(line.size(), 80U) << why << ": " << line;
+  }
 }
 
 TEST(HelpAndVersion, EachWordAloneAnswersWithoutARun) {

@@ -4,9 +4,12 @@
 // information word, reads, writes, closes and the disk reset over a host's files, the
 // run of one-byte reads, the Ctrl-C checking flag and the end from outside.
 //
-// `Host` derives from HostDosCore<Host, File> and supplies what is its own, found by name:
+// `Host` derives from HostDosCore<Host, File> and supplies every hook below; the core's
+// constructor holds it to that list, so that a missing or misspelt hook is an error that
+// names it (there are no defaults to run in its place):
 //   static bool end_pending()                    an end from outside waits to be told
 //   static DosFailure failure_for(HostError, HostOperation)
+//   static bool is_out_of_memory(HostError)      a host call failed for want of memory
 //   File::Transfer write_host(File&, std::span<const std::uint8_t>)
 //                                                a write, with the host's rule for when the
 //                                                block hands its bytes over
@@ -16,9 +19,15 @@
 //   void take_over_host_vectors(), void put_back_host_vectors()
 //   void write_console_byte(std::uint8_t)        direct console output not to the screen
 //   std::uint8_t drive_of_handle(DosHandle)      the drive of a handle's file (0 is A)
-// It may replace the defaults below (disk_information, switch_raw_mode, put_back_device,
-// before_close, after_close, after_every_close, is_out_of_memory). `File` is the host's
-// file, with kind(), raw(), set_raw(), take_held_bytes(), cut(), hand_over(), close().
+//   std::optional<std::uint16_t> disk_information(DosHandle, const File&)
+//                                                a disk file's device word, nothing for a
+//                                                device (disk_drive_information is the
+//                                                usual answer)
+//   void switch_raw_mode(File&, bool)            a device's raw mode on the host
+//   void put_back_device(File&)                  before a device's file is closed
+//   void before_close(const File&), void after_close(), void after_every_close()
+// `File` is the host's file, with kind(), raw(), set_raw(), take_held_bytes(), read(),
+// read_one_held_byte(), cut(), hand_over(), changed(), close().
 //
 // Each host also answers Dos's extended_error itself (answers_.extended_error): a run asks
 // it where no descriptor may be left, and a call inherited from a polymorphic base makes a
@@ -32,6 +41,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -98,9 +108,6 @@ protected:
     refused_held_file_ = true;
     return answers_.refuse(dos_error::access_denied, extended_error::sharing_violation);
   }
-
-  // A host's default: no host call fails for want of memory.
-  static bool is_out_of_memory(HostError /*error*/) { return false; }
 
   HostAnswers answers_;
   ConsoleScreen& screen_;
@@ -263,7 +270,9 @@ public:
 protected:
   // `take_end_from_outside` answers true once, when the run has been ended from outside.
   HostDosCore(bool (*take_end_from_outside)(), ConsoleScreen& screen)
-      : State(take_end_from_outside, screen) {}
+      : State(take_end_from_outside, screen) {
+    holds_to_the_contract();
+  }
   ~HostDosCore() override = default;
 
   using State::answer_failure;
@@ -294,22 +303,93 @@ protected:
     host().put_back_host_vectors();
   }
 
-  // The defaults a host may replace.
-  // The device information word of a disk file: its drive; nothing for a device.
-  std::optional<std::uint16_t> disk_information(DosHandle handle, const File& open) {
+  // The usual device information word: a disk file's drive; nothing for a device.
+  std::optional<std::uint16_t> disk_drive_information(DosHandle handle, const File& open) {
     if (open.kind() != File::Kind::disk) {
       return std::nullopt;
     }
     return host().drive_of_handle(handle);
   }
-  void switch_raw_mode(File& /*device*/, bool /*raw*/) {}
-  void put_back_device(File& /*open*/) {}
-  void before_close(const File& /*closing*/) {}
-  void after_close() {}
-  void after_every_close() {}
 
 private:
   Host& host() { return static_cast<Host&>(*this); }
+
+  // The hooks of the list above, each asked for by name; checked where Host is complete.
+  static constexpr void holds_to_the_contract() {
+    using Bytes = std::span<const std::uint8_t>;
+    static_assert(
+        requires {
+          { Host::end_pending() } -> std::same_as<bool>;
+        },
+        "the host gives no hook static bool end_pending()");
+    static_assert(
+        requires(HostError error, HostOperation operation) {
+          { Host::failure_for(error, operation) } -> std::same_as<DosFailure>;
+        },
+        "the host gives no hook static DosFailure failure_for(HostError, HostOperation)");
+    static_assert(
+        requires(HostError error) {
+          { Host::is_out_of_memory(error) } -> std::same_as<bool>;
+        },
+        "the host gives no hook static bool is_out_of_memory(HostError)");
+    static_assert(
+        requires(Host & host, File & file, Bytes bytes) {
+          { host.write_host(file, bytes) } -> std::same_as<Transfer>;
+        },
+        "the host gives no hook Transfer write_host(File&, span)");
+    static_assert(
+        requires(Host & host, HostError error) {
+          { host.woken_by_end(error) } -> std::same_as<bool>;
+        },
+        "the host gives no hook bool woken_by_end(HostError)");
+    static_assert(
+        requires(Host & host, const File& file) {
+          { host.is_console_input(file) } -> std::same_as<bool>;
+        },
+        "the host gives no hook bool is_console_input(const File&)");
+    static_assert(
+        requires(Host & host) {
+          { host.take_input_modes() } -> std::same_as<bool>;
+        },
+        "the host gives no hook bool take_input_modes()");
+    static_assert(
+        requires(Host & host) { host.put_back_input_modes(); },
+        "the host gives no hook void put_back_input_modes()");
+    static_assert(
+        requires(Host & host) { host.take_over_host_vectors(); },
+        "the host gives no hook void take_over_host_vectors()");
+    static_assert(
+        requires(Host & host) { host.put_back_host_vectors(); },
+        "the host gives no hook void put_back_host_vectors()");
+    static_assert(
+        requires(Host & host, std::uint8_t byte) { host.write_console_byte(byte); },
+        "the host gives no hook void write_console_byte(std::uint8_t)");
+    static_assert(
+        requires(Host & host, DosHandle handle) {
+          { host.drive_of_handle(handle) } -> std::same_as<std::uint8_t>;
+        },
+        "the host gives no hook std::uint8_t drive_of_handle(DosHandle)");
+    static_assert(
+        requires(Host & host, DosHandle handle, const File& file) {
+          { host.disk_information(handle, file) } -> std::same_as<std::optional<std::uint16_t>>;
+        },
+        "the host gives no hook std::optional<std::uint16_t> disk_information(DosHandle, const "
+        "File&)");
+    static_assert(
+        requires(Host & host, File & file, bool raw) { host.switch_raw_mode(file, raw); },
+        "the host gives no hook void switch_raw_mode(File&, bool)");
+    static_assert(
+        requires(Host & host, File & file) { host.put_back_device(file); },
+        "the host gives no hook void put_back_device(File&)");
+    static_assert(
+        requires(Host & host, const File& file) { host.before_close(file); },
+        "the host gives no hook void before_close(const File&)");
+    static_assert(
+        requires(Host & host) { host.after_close(); }, "the host gives no hook void after_close()");
+    static_assert(
+        requires(Host & host) { host.after_every_close(); },
+        "the host gives no hook void after_every_close()");
+  }
 
   [[gnu::noinline]] DosAnswer read_from_host(DosHandle handle, std::span<std::uint8_t> buffer) {
     if (Host::end_pending()) [[unlikely]] {

@@ -52,6 +52,9 @@ private:
   void put_back_host_vectors() { signals_.put_back(); }
   void write_console_byte(std::uint8_t byte);
   std::uint8_t drive_of_handle(DosHandle handle);
+  std::optional<std::uint16_t> disk_information(DosHandle handle, const HostFile& file) {
+    return disk_drive_information(handle, file);
+  }
   void switch_raw_mode(HostFile& device, bool raw);
   void put_back_device(HostFile& file);
   void before_close(const HostFile& closing);

@@ -51,6 +51,15 @@ private:
   static void write_console_byte(std::uint8_t byte);
   std::uint8_t drive_of_handle(DosHandle handle) { return drives_[handle]; }
   std::optional<std::uint16_t> disk_information(DosHandle handle, const HostFile& file);
+  // The console's raw mode is the run's input mode (take_input_modes), for every device
+  // alike; nothing of a device needs putting back, and no close waits on another.
+  static void switch_raw_mode(HostFile& /*device*/, bool /*raw*/) {}
+  static void put_back_device(HostFile& /*file*/) {}
+  static void before_close(const HostFile& /*closing*/) {}
+  static void after_close() {}
+  static void after_every_close() {}
+  // A Win32 call that fails for want of memory answers as any other failure does.
+  static bool is_out_of_memory(std::uint32_t /*error*/) { return false; }
 
   DosAnswer open_host_file(std::string_view name, std::uint32_t access, std::uint32_t disposition,
                            HostOperation operation);

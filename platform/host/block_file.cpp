@@ -85,11 +85,7 @@ BlockFile::Transfer BlockFile::write_unreserved(std::span<const std::uint8_t> by
                                                 std::size_t done) {
   if (held_ > 0) {
     if (const HostError error = hand_over(); error != 0) {
-      if (failed_hand_over_ == FailedHandOver::drops_held_bytes) {
-        held_ = 0;
-      } else {
-        gathering_ = false;
-      }
+      gathering_ = false;
       return {done, error};
     }
   }
@@ -118,9 +114,9 @@ BlockFile::Transfer BlockFile::write_making_room(std::span<const std::uint8_t> b
 
 // The held bytes to the host, the last `own` of them this call's: how many of those the
 // host took. The failure belongs to this call. The bytes of earlier calls, which DOS has
-// acknowledged, that the host did not take are kept for the close or dropped, as the host
-// chose; kept, nothing more is gathered, since the host's reservation was no guarantee (a
-// copy-on-write file system can fail a write into reserved room).
+// acknowledged, that the host did not take are kept for the next write, cut or close, and
+// nothing more is gathered, since the host's reservation was no guarantee (a copy-on-write
+// file system can fail a write into reserved room).
 BlockFile::Transfer BlockFile::hand_over_answering(std::size_t own) {
   const std::size_t earlier = held_ - own;
   const Transfer handed = hand_block_to_host();
@@ -131,12 +127,8 @@ BlockFile::Transfer BlockFile::hand_over_answering(std::size_t own) {
     held_ = 0;
     return {handed.count - earlier, handed.error};
   }
-  if (failed_hand_over_ == FailedHandOver::drops_held_bytes) {
-    held_ = 0;
-  } else {
-    held_ = earlier - handed.count;
-    gathering_ = false;
-  }
+  held_ = earlier - handed.count;
+  gathering_ = false;
   return {0, handed.error};
 }
 

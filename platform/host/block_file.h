@@ -26,10 +26,6 @@ public:
   enum class Writes : std::uint8_t { gathered, immediate };
   // Whether a gathered write hands what is held to the host before it returns.
   enum class HandOver : std::uint8_t { later, now };
-  // What becomes of bytes that earlier calls left held when their hand-over fails: kept
-  // for the close, and nothing more gathered (the host's reservation was no guarantee),
-  // or dropped with the failure.
-  enum class FailedHandOver : std::uint8_t { keeps_held_bytes, drops_held_bytes };
 
   static constexpr std::size_t block_size = 64 * 1024;
 
@@ -99,10 +95,9 @@ protected:
   BlockFile() = default;
   ~BlockFile() = default;
 
-  void set_up(Kind kind, Writes writes, FailedHandOver failed_hand_over) {
+  void set_up(Kind kind, Writes writes) {
     kind_ = kind;
     writes_ = writes;
-    failed_hand_over_ = failed_hand_over;
   }
 
   // The host calls. Each moves the host file's position as the host's own call does.
@@ -142,7 +137,6 @@ private:
   std::unique_ptr<std::uint8_t[]> block_;
   Kind kind_ = Kind::disk;
   Writes writes_ = Writes::immediate;
-  FailedHandOver failed_hand_over_ = FailedHandOver::keeps_held_bytes;
   bool raw_ = false;
   bool changed_ = false;
   bool without_block_ = false;

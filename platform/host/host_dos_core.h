@@ -10,9 +10,6 @@
 //   static bool end_pending()                    an end from outside waits to be told
 //   static DosFailure failure_for(HostError, HostOperation)
 //   static bool is_out_of_memory(HostError)      a host call failed for want of memory
-//   File::Transfer write_host(File&, std::span<const std::uint8_t>)
-//                                                a write, with the host's rule for when the
-//                                                block hands its bytes over
 //   bool woken_by_end(HostError)                 a read was cut short by an end from outside
 //   bool is_console_input(const File&)           standard input is the keyboard
 //   bool take_input_modes(), void put_back_input_modes()
@@ -117,6 +114,9 @@ protected:
   bool refused_held_file_ = false;
 };
 
+// The run-time's block of a file's writes.
+inline constexpr std::size_t dos_block_size = 512;
+
 template <typename Host, typename File>
 class HostDosCore : public Dos, public HostDosState<Host, File> {
   using State = HostDosState<Host, File>;
@@ -212,8 +212,13 @@ public:
       }
       return {0, 0};
     }
-    const Transfer transfer = host().write_host(
-        *open, bytes.first(std::min<std::size_t>(bytes.size(), largest_transfer)));
+    // The run-time writes a file in full 512-byte blocks and the rest at its close: a
+    // shorter write ends the file's run of writes and goes to the host at once, so that a
+    // disk that fills on the last bytes answers this write short, not the close.
+    const auto hand_over =
+        bytes.size() < dos_block_size ? File::HandOver::now : File::HandOver::later;
+    const Transfer transfer =
+        open->write(bytes.first(std::min<std::size_t>(bytes.size(), largest_transfer)), hand_over);
     if (transfer.error == 0) [[likely]] {
       return {0, static_cast<std::uint16_t>(transfer.count)};
     }
@@ -316,7 +321,6 @@ private:
 
   // The hooks of the list above, each asked for by name; checked where Host is complete.
   static constexpr void holds_to_the_contract() {
-    using Bytes = std::span<const std::uint8_t>;
     static_assert(
         requires {
           { Host::end_pending() } -> std::same_as<bool>;
@@ -332,11 +336,6 @@ private:
           { Host::is_out_of_memory(error) } -> std::same_as<bool>;
         },
         "the host gives no hook static bool is_out_of_memory(HostError)");
-    static_assert(
-        requires(Host & host, File & file, Bytes bytes) {
-          { host.write_host(file, bytes) } -> std::same_as<Transfer>;
-        },
-        "the host gives no hook Transfer write_host(File&, span)");
     static_assert(
         requires(Host & host, HostError error) {
           { host.woken_by_end(error) } -> std::same_as<bool>;

@@ -47,8 +47,6 @@ private:
 
 constexpr std::uint8_t drive_c = 2;               // 0 is A
 constexpr std::uint8_t drive_c_for_directory = 3; // 1 is A
-// The size of the blocks in which the run-time writes a file.
-constexpr std::size_t dos_block_size = 512;
 // What a pipe or FIFO read as a file holds. With the host's usual 64 KiB its writer and
 // the program take turns every 64 KiB, and the pipe, not the program, sets the pace.
 constexpr int pipe_capacity = 256 * 1024;
@@ -95,15 +93,6 @@ DosFailure HostDos::failure_for(int error_number, HostOperation operation) {
 // address space) is error 7 of the run.
 bool HostDos::is_out_of_memory(int error_number) {
   return error_number == ENOMEM;
-}
-
-HostDos::Transfer HostDos::write_host(HostFile& file, std::span<const std::uint8_t> bytes) {
-  // The run-time writes a file in full 512-byte blocks and the rest at its close: a
-  // shorter write ends the file's run of writes, and goes to the host at once, so that a
-  // disk that fills on the last bytes answers this write short.
-  const auto hand_over =
-      bytes.size() < dos_block_size ? HostFile::HandOver::now : HostFile::HandOver::later;
-  return file.write(bytes, hand_over);
 }
 
 bool HostDos::woken_by_end(int error_number) {

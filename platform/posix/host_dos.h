@@ -43,7 +43,6 @@ private:
   static bool end_pending() { return end_from_outside_pending(); }
   static DosFailure failure_for(int error_number, HostOperation operation);
   static bool is_out_of_memory(int error_number);
-  Transfer write_host(HostFile& file, std::span<const std::uint8_t> bytes);
   static bool woken_by_end(int error_number);
   bool is_console_input(const HostFile& file);
   bool take_input_modes();

@@ -51,7 +51,7 @@ void HostFile::attach(int descriptor, Kind kind, Writes writes, Descriptor owner
       writes = Writes::immediate;
     }
   }
-  set_up(kind, writes, FailedHandOver::keeps_held_bytes);
+  set_up(kind, writes);
 }
 
 HostFile::Transfer HostFile::read_from_host(std::span<std::uint8_t> into) {

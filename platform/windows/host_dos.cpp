@@ -89,10 +89,6 @@ DosFailure HostDos::failure_for(std::uint32_t error, HostOperation operation) {
   return dos_failure_for(error, operation);
 }
 
-HostDos::Transfer HostDos::write_host(HostFile& file, std::span<const std::uint8_t> bytes) {
-  return file.write(bytes);
-}
-
 bool HostDos::woken_by_end(std::uint32_t error) {
   return error == ERROR_OPERATION_ABORTED && end_from_outside_pending();
 }

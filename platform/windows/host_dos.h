@@ -41,7 +41,6 @@ private:
 
   static bool end_pending() { return end_from_outside_pending(); }
   static DosFailure failure_for(std::uint32_t error, HostOperation operation);
-  static Transfer write_host(HostFile& file, std::span<const std::uint8_t> bytes);
   static bool woken_by_end(std::uint32_t error);
   static bool is_console_input(const HostFile& file);
   static bool take_input_modes();

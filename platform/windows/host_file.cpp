@@ -26,8 +26,7 @@ std::optional<host::FileKey> file_key_of(void* handle) {
 
 HostFile::HostFile(void* handle, Kind kind, Ownership ownership)
     : handle_(handle), ownership_(ownership) {
-  set_up(kind, kind == Kind::disk ? Writes::gathered : Writes::immediate,
-         FailedHandOver::drops_held_bytes);
+  set_up(kind, kind == Kind::disk ? Writes::gathered : Writes::immediate);
 }
 
 HostFile::~HostFile() {

@@ -20,9 +20,8 @@ constexpr std::size_t block = BlockFile::block_size;
 // a test sets them, and that counts the host calls the block makes.
 class MemoryFile final : public BlockFile {
 public:
-  explicit MemoryFile(FailedHandOver failed = FailedHandOver::keeps_held_bytes,
-                      Kind kind = Kind::disk, Writes writes = Writes::gathered) {
-    set_up(kind, writes, failed);
+  explicit MemoryFile(Kind kind = Kind::disk, Writes writes = Writes::gathered) {
+    set_up(kind, writes);
   }
   using Answer = Room::Answer;
 
@@ -210,8 +209,7 @@ TEST(BlockFile, AFileWithoutReservationsIsNotAskedAgain) {
 }
 
 TEST(BlockFile, ImmediateWritesReachTheHostAtOnce) {
-  MemoryFile file(BlockFile::FailedHandOver::keeps_held_bytes, BlockFile::Kind::character_device,
-                  BlockFile::Writes::immediate);
+  MemoryFile file(BlockFile::Kind::character_device, BlockFile::Writes::immediate);
   ASSERT_EQ(file.write(bytes_of(5, 'a')).count, 5U);
   ASSERT_EQ(file.write(bytes_of(5, 'f')).count, 5U);
   EXPECT_EQ(file.host_writes, 2);
@@ -219,46 +217,24 @@ TEST(BlockFile, ImmediateWritesReachTheHostAtOnce) {
 }
 
 // A block whose hand-over takes only part of it: the call that filled it is answered with
-// none of its bytes written, and the earlier calls' bytes the host did not take are kept
-// for the close, or dropped, as the host chose.
-struct FailedHandOverCase {
-  const char* name;
-  BlockFile::FailedHandOver failed;
-  std::size_t on_disk_at_close;
-  int host_writes_of_a_later_write;
-};
-
-void PrintTo(const FailedHandOverCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-class BlockFileFailedHandOver : public testing::TestWithParam<FailedHandOverCase> {};
-
-TEST_P(BlockFileFailedHandOver, AnswersTheFillingCallAndSettlesTheEarlierBytes) {
-  const FailedHandOverCase& c = GetParam();
-  MemoryFile file(c.failed);
+// none of its bytes written, and the earlier calls' bytes the host did not take, which DOS
+// has acknowledged, are kept: they go first at the next write, and the file then writes
+// through.
+TEST(BlockFile, AFailedHandOverAnswersTheFillingCallAndKeepsTheEarlierBytes) {
+  MemoryFile file;
   ASSERT_EQ(file.write(bytes_of(1000, 'a')).count, 1000U);
   file.capacity = 500;
   const BlockFile::Transfer filling = file.write(bytes_of(block - 1000, 'n'));
   EXPECT_EQ(filling.count, 0U);
   EXPECT_EQ(filling.error, disk_full);
   file.capacity = std::numeric_limits<std::size_t>::max();
-  // Kept bytes go first, and the file then writes through; dropped, it gathers again.
   const int writes_before = file.host_writes;
   ASSERT_EQ(file.write(bytes_of(10, 'z')).count, 10U);
-  EXPECT_EQ(file.host_writes - writes_before, c.host_writes_of_a_later_write);
+  EXPECT_EQ(file.host_writes - writes_before, 2);
   EXPECT_EQ(file.close(), 0U);
-  EXPECT_EQ(file.contents.size(), c.on_disk_at_close + 10);
-  EXPECT_EQ(file.contents.substr(0, 1000).substr(0, c.on_disk_at_close),
-            text_of(bytes_of(1000, 'a')).substr(0, c.on_disk_at_close));
+  EXPECT_EQ(file.contents.size(), 1010U);
+  EXPECT_EQ(file.contents.substr(0, 1000), text_of(bytes_of(1000, 'a')));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Policies, BlockFileFailedHandOver,
-    testing::Values(
-        FailedHandOverCase{"kept", BlockFile::FailedHandOver::keeps_held_bytes, 1000, 2},
-        FailedHandOverCase{"dropped", BlockFile::FailedHandOver::drops_held_bytes, 500, 0}),
-    [](const testing::TestParamInfo<FailedHandOverCase>& info) { return info.param.name; });
 
 TEST(BlockFile, RoomReservedAheadShrinksWithAPartialHandOver) {
   MemoryFile file;

@@ -19,7 +19,7 @@ namespace varlosk::fake {
 class MemoryHostFile final : public host::BlockFile {
 public:
   MemoryHostFile(std::string& contents, Kind kind) : contents_(contents) {
-    set_up(kind, Writes::gathered, FailedHandOver::keeps_held_bytes);
+    set_up(kind, Writes::gathered);
   }
 
   std::size_t capacity = std::numeric_limits<std::size_t>::max();
@@ -122,9 +122,6 @@ private:
     return {DosFailure::Kind::error, dos_error::access_denied, dos_error::access_denied};
   }
   static bool is_out_of_memory(host::HostError /*error*/) { return false; }
-  static Transfer write_host(MemoryHostFile& file, std::span<const std::uint8_t> bytes) {
-    return file.write(bytes);
-  }
   static bool woken_by_end(host::HostError /*error*/) { return false; }
   static bool is_console_input(const MemoryHostFile& /*file*/) { return false; }
   static bool take_input_modes() { return false; }

@@ -1,5 +1,6 @@
 // The DOS core's own rules over a host in memory: the handle table, the device word,
-// writes and the cut, the close and its hooks, and what a refused held file leaves.
+// writes (a short one handed over at once) and the cut, the close and its hooks, and what a refused
+// held file leaves.
 
 #include "platform/fake_host.h"
 
@@ -21,10 +22,15 @@ TEST(HostCore, OpensWritesCutsAndClosesThroughTheHostsHooks) {
   EXPECT_GE(created.value, first_file_handle);
   // A disk file's device word is its drive.
   EXPECT_EQ(host.device_information(created.value).value, 2);
-  EXPECT_EQ(host.write(created.value, bytes("page one\r\n")).value, 10);
-  EXPECT_EQ(host.files["C:\\ODD.TXT"], "") << "held in the block until a cut or the close";
+  // A full 512-byte block waits in the host's block; a shorter write, the last of a file's
+  // run of writes, reaches the host at once, and with it what was held.
+  const std::string block(512, 'p');
+  EXPECT_EQ(host.write(created.value, bytes(block)).value, 512);
+  EXPECT_EQ(host.files["C:\\ODD.TXT"], "") << "held in the block";
+  EXPECT_EQ(host.write(created.value, bytes("end\r\n")).value, 5);
+  EXPECT_EQ(host.files["C:\\ODD.TXT"], block + "end\r\n");
   EXPECT_TRUE(host.write(created.value, {}).ok());
-  EXPECT_EQ(host.files["C:\\ODD.TXT"], "page one\r\n");
+  EXPECT_EQ(host.files["C:\\ODD.TXT"], block + "end\r\n");
   EXPECT_TRUE(host.close(created.value).ok());
   EXPECT_EQ(host.closes_seen, 1);
   EXPECT_EQ(host.close(created.value).error, dos_error::invalid_handle);

@@ -1,6 +1,6 @@
 // The DOS core's own rules over a host in memory: the handle table, the device word,
-// writes (a short one handed over at once) and the cut, the close and its hooks, and what a refused
-// held file leaves.
+// writes (a short one handed over at once) and the cut, the close and its hooks, and what
+// a refused held file leaves.
 
 #include "platform/fake_host.h"
 

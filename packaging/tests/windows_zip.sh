@@ -30,7 +30,9 @@ zip=$windows/varlosk-$version-win64.zip
 }
 mkdir "$tmp/unpacked"
 (cd "$tmp/unpacked" && cmake -E tar xf "$zip")
-root=$tmp/unpacked/varlosk-$version-win64
+root=$tmp/unpacked/varlosk
+top=$(cd "$tmp/unpacked" && find . -mindepth 1 -maxdepth 1 | tr '\n' ' ')
+[ "$top" = "./varlosk " ] || fail "the ZIP unpacks to $top, not the one folder varlosk the texts use"
 listing=$(cd "$root" && find . -type f | sort | tr '\n' ' ')
 [ "$listing" = "./README.TXT ./SAMPLE.TXT ./VARLOSK.TXT ./varlosk.exe " ] ||
   fail "the ZIP holds: $listing"

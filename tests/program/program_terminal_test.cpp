@@ -343,13 +343,23 @@ std::ostream& operator<<(std::ostream& out, const ScreenRunCase& c) {
 
 // The document's name as the program shows it: the case's DOS form, or for varlosk.exe
 // the short name that Windows gives the host name (under wine a hash, never guessed).
+// A start of the helper that wine fails now and then, under load, gives no name: it is
+// tried again, and a name never given fails the test here, not in the simulation.
 std::string shown_dos_name(const ScreenRunCase& c, const ScratchDirectory& work) {
   if (windows_build().empty() || c.host_name.empty()) {
     return c.dos_name;
   }
-  return testing::run_program(windows_build() + "/tests/windows/short_name.exe", {c.host_name},
-                              work.path())
-      .output;
+  testing::ProgramResult asked;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    asked = testing::run_program(windows_build() + "/tests/windows/short_name.exe", {c.host_name},
+                                 work.path());
+    if (asked.status == 0 && !asked.output.empty()) {
+      return asked.output;
+    }
+  }
+  ADD_FAILURE() << "short_name.exe gave no short name for " << c.host_name << " (status "
+                << asked.status << "): " << asked.output;
+  return c.dos_name;
 }
 
 const std::string bottom_row_prelude_25 = numbered_lines(24) + "\n$ varlosk doc.txt\n";

@@ -232,6 +232,10 @@ TEST(Split, TheReportsSegmentVariesFromRunToRun) {
   if (std::getenv("VARLOSK_RUNNER") != nullptr) {
     GTEST_SKIP() << "200 runs: the run without the runner covers the segment";
   }
+  if (!testing::windows_build().empty()) {
+    GTEST_SKIP() << "200 starts under wine: WindowsUser.TheReportSegmentChangesFromRunToRun "
+                    "covers varlosk.exe's segment";
+  }
   ScratchDirectory scratch;
   std::set<std::string> segments;
   std::set<char> first_digits;

@@ -44,6 +44,8 @@ struct SplitDocument {
   std::string even;
   std::vector<std::size_t> page_lines;
   bool last_page_ended = false;
+  // Whether varlosk split it whole (split_is_complete).
+  bool complete = false;
 };
 
 std::string base_name(const std::string& path) {
@@ -151,8 +153,8 @@ std::optional<int> split(PrintJob& job, SplitDocument& split) {
   read_whole_file(job.work.file("ODD.TXT"), split.odd);
   read_whole_file(job.work.file("EVEN.TXT"), split.even);
   split.last_page_ended = document.last_page_ended();
-  if (!split_is_complete(status, split.page_lines.size(), split.last_page_ended) &&
-      job.signals.received() == 0) {
+  split.complete = split_is_complete(status, split.page_lines.size(), split.last_page_ended);
+  if (!split.complete && job.signals.received() == 0) {
     job.err << "varlosk-print: varlosk could not split \"" << job.request.document << "\" (status "
             << status << "): " << report_line(transcript) << "\n";
     if (status == input_past_end) {
@@ -223,12 +225,9 @@ int print_pass(PrintJob& job, const std::vector<Sheet>& sheets, const std::strin
   return status;
 }
 
-std::unique_ptr<CharacterSet> document_character_set(const PrintJob& job,
-                                                     const SplitDocument& split) {
-  if (!job.request.character_set.empty()) {
-    std::string failure;
-    return named_character_set(job.request.character_set, failure);
-  }
+// The character set the page files are read in without -o charset: UTF-8 when they are
+// UTF-8, else the PC's code page.
+std::unique_ptr<CharacterSet> guessed_character_set(const SplitDocument& split) {
   return is_utf8_page_file(split.odd) && is_utf8_page_file(split.even)
              ? utf8_character_set()
              : code_page_437_character_set();
@@ -257,9 +256,12 @@ std::size_t widest_line(const std::vector<Sheet>& sheets) {
 }
 
 int run_job(PrintJob& job) {
+  // A character set that cannot be had is told before anything is split.
+  std::unique_ptr<CharacterSet> character_set;
   if (!job.request.character_set.empty()) {
     std::string failure;
-    if (!named_character_set(job.request.character_set, failure)) {
+    character_set = named_character_set(job.request.character_set, failure);
+    if (!character_set) {
       job.err << "varlosk-print: " << failure << "\n";
       return failure_status;
     }
@@ -269,10 +271,10 @@ int run_job(PrintJob& job) {
   if (job.signals.received() != 0 || !varlosk_status) {
     return failure_status;
   }
-  const std::size_t page_count = document.page_lines.size();
-  if (!split_is_complete(*varlosk_status, page_count, document.last_page_ended)) {
+  if (!document.complete) {
     return *varlosk_status;
   }
+  const std::size_t page_count = document.page_lines.size();
   const std::optional<std::vector<std::string_view>> pages =
       document_pages(document.odd, document.even, document.page_lines);
   if (!pages || !document.last_page_ended) {
@@ -296,7 +298,9 @@ int run_job(PrintJob& job) {
       passes.even.push_back(2 * sheet);
     }
   }
-  const std::unique_ptr<CharacterSet> character_set = document_character_set(job, document);
+  if (!character_set) {
+    character_set = guessed_character_set(document);
+  }
   std::vector<Sheet> fronts;
   std::vector<Sheet> backs;
   for (std::size_t page : passes.odd) {

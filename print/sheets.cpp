@@ -30,6 +30,13 @@ bool take_page(std::string_view& page_file, std::size_t lines, std::string_view&
   return true;
 }
 
+// The last line of a page, without its CR LF.
+std::string_view last_line(std::string_view page) {
+  page.remove_suffix(line_end.size());
+  const auto before = page.rfind(line_end);
+  return before == std::string_view::npos ? page : page.substr(before + line_end.size());
+}
+
 std::vector<std::string_view> page_lines(std::string_view page) {
   std::vector<std::string_view> lines;
   while (!page.empty()) {
@@ -85,8 +92,7 @@ Sheet page_sheet(const std::vector<std::string_view>& pages, std::size_t index,
                  const CharacterSet& character_set) {
   Sheet sheet;
   if (index > 0) {
-    const std::vector<std::string_view> before = page_lines(pages[index - 1]);
-    std::u32string carried = character_set.decode(before.back());
+    std::u32string carried = character_set.decode(last_line(pages[index - 1]));
     const auto form_feed = carried.find(page_end);
     if (form_feed != std::u32string::npos) {
       carried.erase(0, form_feed + 1);

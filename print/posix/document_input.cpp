@@ -69,8 +69,11 @@ bool DocumentInput::prepare(const std::string& copy_path) {
   if (seekable_) {
     // Read once to count the pages; copied only when some line ends with an LF alone.
     bool changed = false;
-    if (!read_through(-1, changed) || lseek(descriptor_, start_, SEEK_SET) == -1) {
-      failure_ = failure_.empty() ? std::strerror(errno) : failure_;
+    if (!read_through(-1, changed)) {
+      return false;
+    }
+    if (lseek(descriptor_, start_, SEEK_SET) == -1) {
+      failure_ = std::strerror(errno);
       return false;
     }
     if (!changed) {
@@ -83,8 +86,11 @@ bool DocumentInput::prepare(const std::string& copy_path) {
     return false;
   }
   bool changed = false;
-  if (!read_through(copy, changed) || lseek(copy, 0, SEEK_SET) == -1) {
-    failure_ = failure_.empty() ? std::strerror(errno) : failure_;
+  const bool copied = read_through(copy, changed);
+  if (copied && lseek(copy, 0, SEEK_SET) == -1) {
+    failure_ = std::strerror(errno);
+  }
+  if (!copied || !failure_.empty()) {
     close(copy);
     return false;
   }

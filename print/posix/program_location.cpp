@@ -52,16 +52,13 @@ std::vector<std::string> path_directories() {
   }
 }
 
-// Each directory looked in, in order.
-std::vector<std::string> candidate_directories() {
+// The directories looked in before PATH's, in order.
+std::vector<std::string> own_directories() {
   std::vector<std::string> directories;
   if (std::string own = own_directory(); !own.empty()) {
-    directories.push_back(own);
+    directories.push_back(std::move(own));
   }
   directories.push_back(VARLOSK_PRINT_INSTALLED_BINDIR "/");
-  for (std::string& directory : path_directories()) {
-    directories.push_back(std::move(directory));
-  }
   return directories;
 }
 
@@ -69,16 +66,19 @@ std::vector<std::string> candidate_directories() {
 
 std::vector<std::string> varlosk_places() {
   std::vector<std::string> places;
-  if (std::string own = own_directory(); !own.empty()) {
-    places.push_back(own + std::string(program_name));
+  for (const std::string& directory : own_directories()) {
+    places.push_back(directory + std::string(program_name));
   }
-  places.push_back(VARLOSK_PRINT_INSTALLED_BINDIR "/" + std::string(program_name));
   places.push_back("the directories of PATH");
   return places;
 }
 
 std::string find_varlosk() {
-  for (const std::string& directory : candidate_directories()) {
+  std::vector<std::string> directories = own_directories();
+  for (std::string& directory : path_directories()) {
+    directories.push_back(std::move(directory));
+  }
+  for (const std::string& directory : directories) {
     const std::string candidate = directory + std::string(program_name);
     if (is_program(candidate)) {
       return candidate;

@@ -160,4 +160,12 @@ std::unique_ptr<CharacterSet> built_in_character_set(std::string_view name) {
   return nullptr;
 }
 
+bool keeps_ascii(const CharacterSet& character_set) {
+  std::string ascii = "\t\f";
+  for (char byte = ' '; byte < '\x7F'; ++byte) {
+    ascii += byte;
+  }
+  return character_set.decode(ascii) == std::u32string(ascii.begin(), ascii.end());
+}
+
 } // namespace varlosk::print

@@ -30,6 +30,10 @@ std::unique_ptr<CharacterSet> code_page_437_character_set();
 // Whether every line of the page file (each followed by CR LF) is.
 [[nodiscard]] bool is_utf8_page_file(std::string_view page_file);
 
+// Whether the character set reads ASCII, tabs and form feeds as themselves, as one must for
+// line ends and page ends to stay where they are (UTF-16 does not).
+[[nodiscard]] bool keeps_ascii(const CharacterSet& character_set);
+
 // The built-in character set of that name (UTF-8, CP437, in any case and with or without
 // the dash); none for any other name.
 std::unique_ptr<CharacterSet> built_in_character_set(std::string_view name);

@@ -23,12 +23,20 @@ struct PageLayout {
   int bottom = 0;
 };
 
-// The layout for sheets of up to `lines` lines of up to `columns` columns on `media`.
-PageLayout layout_for(std::size_t columns, std::size_t lines, const MediaSize& media);
+// A sheet and the margins in points that text keeps from its edges: a quarter inch at the
+// sides and half an inch at the top and bottom, or more where the printer cannot print.
+struct Paper {
+  MediaSize media;
+  int side_margin = 18;
+  int top_and_bottom_margin = 36;
+};
 
-// The most lines a sheet of `media` takes at 10 lines to the inch; a longer page prints
+// The layout for sheets of up to `lines` lines of up to `columns` columns on `paper`.
+PageLayout layout_for(std::size_t columns, std::size_t lines, const Paper& paper);
+
+// The most lines a sheet of `paper` takes at 10 lines to the inch; a longer page prints
 // smaller than that.
-std::size_t lines_at_ten_to_the_inch(const MediaSize& media);
+std::size_t lines_at_ten_to_the_inch(const Paper& paper);
 
 // Lines to the inch in hundredths, as a person reads them: "6", "6.05", "15.1".
 std::string decimal(int hundredths);

@@ -50,6 +50,37 @@ std::string usage_text() {
          "See the manual: man varlosk-print\n";
 }
 
+std::string slash_usage_text() {
+  return "Usage: varlosk-print [/D:printer] [/P:page-list] [/C:charset] [/R] document\n"
+         "       varlosk-print /? | --version\n"
+         "\n"
+         "Prints a paged plain-text document on both sides of the paper with a printer that\n"
+         "prints one side only, one page of the document a sheet. The document is split\n"
+         "with varlosk.exe in a folder of its own (ODD.TXT and EVEN.TXT in the current\n"
+         "folder are not touched); the odd pages are printed, then, once the printed\n"
+         "sheets are back in the paper tray and Enter is pressed, the even pages on their\n"
+         "backs. Lines that end with LF alone are read as ending with CR LF.\n"
+         "\n"
+         "  /D:printer    the printer, by its name in Windows (default: the default printer)\n"
+         "  /P:page-list  only these pages and the other sides of their sheets, as in\n"
+         "                /P:5-12 or /P:3,7-9\n"
+         "  /C:charset    the document's character set: CP437, CP850, UTF-8, WINDOWS-1252,\n"
+         "                ISO-8859-1, ... (default: UTF-8 when the document is UTF-8,\n"
+         "                else CP437, the PC's)\n"
+         "  /R            print the even pages last page first, for a printer that stacks\n"
+         "                its sheets face up\n"
+         "\n"
+         "The paper is the printer's own. The question before the even pages is asked in\n"
+         "the console window; n, q, Ctrl-Z then Enter, or Ctrl-C there stop without\n"
+         "printing more.\n"
+         "\n"
+         "Exit status: 0 when both passes went to the printer; varlosk's status when it\n"
+         "could not split the document; 1 for a usage error, a document that cannot be\n"
+         "read, a failure of the printer, or even pages left unprinted.\n"
+         "\n"
+         "See VARLOSK.TXT, beside varlosk-print.exe.\n";
+}
+
 std::string version_text() {
   return "varlosk-print " VARLOSK_PRINT_VERSION "\n";
 }

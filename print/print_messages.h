@@ -12,6 +12,8 @@
 namespace varlosk::print {
 
 std::string usage_text();
+// The usage on Windows, whose switches begin with "/".
+std::string slash_usage_text();
 std::string version_text();
 
 // The pages each pass prints, in the order of the document.

@@ -1,9 +1,9 @@
 // varlosk-print on a POSIX host: the command line, then the two passes.
 
 #include "platform/posix/host_help_request.h"
+#include "print/posix/print_run.h"
 #include "print/print_messages.h"
 #include "print/print_options.h"
-#include "print/print_run.h"
 
 #include <iostream>
 #include <string>

@@ -67,12 +67,7 @@ std::unique_ptr<CharacterSet> named_character_set(const std::string& name, std::
     return nullptr;
   }
   auto character_set = std::make_unique<IconvCharacterSet>(name, descriptor);
-  std::string ascii = "\t\f";
-  for (char byte = ' '; byte < '\x7F'; ++byte) {
-    ascii += byte;
-  }
-  const std::u32string decoded = character_set->decode(ascii);
-  if (decoded != std::u32string(ascii.begin(), ascii.end())) {
+  if (!keeps_ascii(*character_set)) {
     failure = "the character set \"" + name + "\" does not keep ASCII as it is";
     return nullptr;
   }

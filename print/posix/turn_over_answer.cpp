@@ -1,6 +1,5 @@
 #include "print/posix/turn_over_answer.h"
 
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -42,15 +41,6 @@ private:
   bool terminal_ = false;
 };
 
-bool asks_to_stop(const std::string& line) {
-  const auto first = line.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    return false;
-  }
-  const int letter = std::tolower(static_cast<unsigned char>(line[first]));
-  return letter == 'n' || letter == 'q';
-}
-
 } // namespace
 
 TurnOverReply wait_for_turn_over(const StopSignals& signals) {
@@ -73,7 +63,7 @@ TurnOverReply wait_for_turn_over(const StopSignals& signals) {
       return reply;
     }
     if (byte == '\n') {
-      reply.answer = asks_to_stop(line) ? TurnOverAnswer::stop : TurnOverAnswer::print;
+      reply.answer = answer_of_line(line);
       return reply;
     }
     // Only the answer's first word counts.

@@ -6,25 +6,9 @@
 // input is the answer.
 
 #include "print/posix/stop_signals.h"
+#include "print/print_host.h"
 
 namespace varlosk::print {
-
-enum class TurnOverAnswer {
-  // Enter, or any answer but a stop.
-  print,
-  // n or q (in either case, and any word that begins with one), or Ctrl-D at the terminal.
-  stop,
-  // No terminal, and standard input ended without a line.
-  no_answer,
-  // A stop signal came.
-  stopped,
-};
-
-struct TurnOverReply {
-  TurnOverAnswer answer = TurnOverAnswer::no_answer;
-  // Whether the answer came from a terminal, which echoed its line end.
-  bool from_terminal = false;
-};
 
 // Waits for the answer; keys typed on the terminal before the question are dropped first.
 TurnOverReply wait_for_turn_over(const StopSignals& signals);

@@ -471,7 +471,7 @@ TEST(PageLayout, EveryLineAndColumnFitsAQuarterInchInside) {
   for (const LayoutCase& layout : cases) {
     SCOPED_TRACE(layout.name);
     const MediaSize media = media_size(layout.media).value_or(letter_or_a4);
-    const PageLayout chosen = layout_for(layout.columns, layout.lines, media);
+    const PageLayout chosen = layout_for(layout.columns, layout.lines, Paper{media});
     const std::vector<std::string> values = lp_option_values(chosen);
     for (const std::string& value : layout.values) {
       EXPECT_NE(std::find(values.begin(), values.end(), value), values.end())
@@ -488,8 +488,8 @@ TEST(PageLayout, EveryLineAndColumnFitsAQuarterInchInside) {
         (static_cast<double>(layout.columns) + 0.5) * 72.0 * 100.0 / chosen.cpi_hundredths;
     EXPECT_LE(text_width, media.width - 36.0);
   }
-  EXPECT_EQ(lines_at_ten_to_the_inch(*media_size("Letter")), 99u);
-  EXPECT_EQ(lines_at_ten_to_the_inch(*media_size("A4")), 106u);
+  EXPECT_EQ(lines_at_ten_to_the_inch(Paper{*media_size("Letter")}), 99u);
+  EXPECT_EQ(lines_at_ten_to_the_inch(Paper{*media_size("A4")}), 106u);
 }
 
 TEST(PrintMessages, TheTurnOverNamesTheSheetWithoutABackAndThePagesAsked) {

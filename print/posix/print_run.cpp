@@ -1,9 +1,6 @@
-#include "print/print_run.h"
+#include "print/posix/print_run.h"
 
-#include "print/characters.h"
 #include "print/media_size.h"
-#include "print/page_layout.h"
-#include "print/page_list.h"
 #include "print/posix/child_process.h"
 #include "print/posix/document_input.h"
 #include "print/posix/named_character_set.h"
@@ -12,20 +9,14 @@
 #include "print/posix/stop_signals.h"
 #include "print/posix/turn_over_answer.h"
 #include "print/posix/work_directory.h"
-#include "print/print_messages.h"
-#include "print/sheets.h"
-#include "print/split_result.h"
+#include "print/print_job.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
 namespace varlosk::print {
 
 namespace {
-
-constexpr int failure_status = 1;
-constexpr int input_past_end = 62;
 
 // One run's surroundings: what was asked, where it works, where it reports, and the job
 // that went to the printer while a stop signal waited.
@@ -36,16 +27,6 @@ struct PrintJob {
   std::ostream& out;
   std::ostream& err;
   std::string sent_while_stopping;
-};
-
-// What varlosk made of the document.
-struct SplitDocument {
-  std::string odd;
-  std::string even;
-  std::vector<std::size_t> page_lines;
-  bool last_page_ended = false;
-  // Whether varlosk split it whole (split_is_complete).
-  bool complete = false;
 };
 
 std::string base_name(const std::string& path) {
@@ -111,9 +92,9 @@ MediaSize chosen_media(PrintJob& job) {
   return media_size(media).value_or(letter_or_a4);
 }
 
-// Runs varlosk on the document in the work directory; its status, or none when it could
-// not be run at all or left nothing to print (said on err).
-std::optional<int> split(PrintJob& job, SplitDocument& split) {
+// Runs varlosk on the document in the work directory; none when it could not be run at
+// all or the document could not be read (said on err).
+std::optional<SplitDocument> split(PrintJob& job) {
   const std::string varlosk = find_varlosk();
   if (varlosk.empty()) {
     std::string places;
@@ -136,8 +117,9 @@ std::optional<int> split(PrintJob& job, SplitDocument& split) {
             << document.failure() << "\n";
     return std::nullopt;
   }
+  SplitDocument split;
   split.page_lines = document.page_lines();
-  std::string transcript;
+  split.last_page_ended = document.last_page_ended();
   std::string start_failure;
   // The document comes in as standard input, so that no name rule stands between the
   // user's file and varlosk; varlosk reads a regular file there as the file itself.
@@ -145,26 +127,14 @@ std::optional<int> split(PrintJob& job, SplitDocument& split) {
   set_up.arguments = {varlosk, "/dev/stdin"};
   set_up.directory = job.work.path();
   set_up.standard_input = document.descriptor();
-  const int status = run_with_output(job, set_up, "transcript.txt", transcript, start_failure);
-  if (status == -1) {
+  split.status = run_with_output(job, set_up, "transcript.txt", split.transcript, start_failure);
+  if (split.status == -1) {
     job.err << "varlosk-print: cannot run " << varlosk << ": " << start_failure << "\n";
     return std::nullopt;
   }
   read_whole_file(job.work.file("ODD.TXT"), split.odd);
   read_whole_file(job.work.file("EVEN.TXT"), split.even);
-  split.last_page_ended = document.last_page_ended();
-  split.complete = split_is_complete(status, split.page_lines.size(), split.last_page_ended);
-  if (!split.complete && job.signals.received() == 0) {
-    job.err << "varlosk-print: varlosk could not split \"" << job.request.document << "\" (status "
-            << status << "): " << report_line(transcript) << "\n";
-    if (status == input_past_end) {
-      job.err << "varlosk-print: its last page has no form feed, or lines follow its last "
-                 "form feed; nothing was printed\n";
-    } else {
-      job.err << "varlosk-print: nothing was printed\n";
-    }
-  }
-  return status;
+  return split;
 }
 
 // The job's name in lp's answer ("request id is office-12 (1 file(s))"), or empty.
@@ -225,147 +195,31 @@ int print_pass(PrintJob& job, const std::vector<Sheet>& sheets, const std::strin
   return status;
 }
 
-// The character set the page files are read in without -o charset: UTF-8 when they are
-// UTF-8, else the PC's code page.
-std::unique_ptr<CharacterSet> guessed_character_set(const SplitDocument& split) {
-  return is_utf8_page_file(split.odd) && is_utf8_page_file(split.even)
-             ? utf8_character_set()
-             : code_page_437_character_set();
-}
+// Printing through lp, the question asked on the terminal.
+class LpPrintHost final : public PrintHost {
+public:
+  explicit LpPrintHost(PrintJob& job) : job_(job) {}
 
-// The first of the longest sheets, its page number and lines.
-std::pair<std::size_t, std::size_t> longest_sheet(const std::vector<Sheet>& sheets,
-                                                  const std::vector<std::size_t>& pages) {
-  std::pair<std::size_t, std::size_t> longest{0, 0};
-  for (std::size_t index = 0; index < sheets.size(); ++index) {
-    if (sheets[index].lines.size() > longest.second) {
-      longest = {pages[index], sheets[index].lines.size()};
-    }
+  std::unique_ptr<CharacterSet> named_character_set(const std::string& name,
+                                                    std::string& failure) override {
+    return print::named_character_set(name, failure);
   }
-  return longest;
-}
+  std::optional<SplitDocument> split() override { return print::split(job_); }
+  Paper paper() override { return Paper{chosen_media(job_)}; }
+  int print_pass(const std::vector<Sheet>& sheets, std::string_view pass,
+                 const PageLayout& layout) override {
+    return print::print_pass(job_, sheets, std::string(pass), layout);
+  }
+  TurnOverReply wait_for_turn_over() override { return print::wait_for_turn_over(job_.signals); }
+  [[nodiscard]] bool stopping() const override { return job_.signals.received() != 0; }
+  [[nodiscard]] std::string page_list_option(const std::string& pages) const override {
+    return "-P " + pages;
+  }
+  [[nodiscard]] std::string where_asked() const override { return "a terminal"; }
 
-std::size_t widest_line(const std::vector<Sheet>& sheets) {
-  std::size_t widest = 0;
-  for (const Sheet& sheet : sheets) {
-    for (const PrintedLine& line : sheet.lines) {
-      widest = std::max(widest, line.columns);
-    }
-  }
-  return widest;
-}
-
-int run_job(PrintJob& job) {
-  // A character set that cannot be had is told before anything is split.
-  std::unique_ptr<CharacterSet> character_set;
-  if (!job.request.character_set.empty()) {
-    std::string failure;
-    character_set = named_character_set(job.request.character_set, failure);
-    if (!character_set) {
-      job.err << "varlosk-print: " << failure << "\n";
-      return failure_status;
-    }
-  }
-  SplitDocument document;
-  const std::optional<int> varlosk_status = split(job, document);
-  if (job.signals.received() != 0 || !varlosk_status) {
-    return failure_status;
-  }
-  if (!document.complete) {
-    return *varlosk_status;
-  }
-  const std::size_t page_count = document.page_lines.size();
-  const std::optional<std::vector<std::string_view>> pages =
-      document_pages(document.odd, document.even, document.page_lines);
-  if (!pages || !document.last_page_ended) {
-    job.err << "varlosk-print: the page files do not hold the pages of \"" << job.request.document
-            << "\" (was it changed while it was read?); nothing was printed\n";
-    return failure_status;
-  }
-  const std::vector<std::size_t> sheets = sheets_asked(job.request.pages, page_count);
-  if (sheets.empty()) {
-    job.err << "varlosk-print: \"" << job.request.document << "\" has no page of that list (it has "
-            << page_count << (page_count == 1 ? " page)\n" : " pages)\n");
-    return failure_status;
-  }
-  PassPages passes;
-  if (!job.request.pages.empty()) {
-    passes.asked = pages_of_sheets(sheets, page_count);
-  }
-  for (std::size_t sheet : sheets) {
-    passes.odd.push_back(2 * sheet - 1);
-    if (2 * sheet <= page_count) {
-      passes.even.push_back(2 * sheet);
-    }
-  }
-  if (!character_set) {
-    character_set = guessed_character_set(document);
-  }
-  std::vector<Sheet> fronts;
-  std::vector<Sheet> backs;
-  for (std::size_t page : passes.odd) {
-    fronts.push_back(page_sheet(*pages, page - 1, *character_set));
-  }
-  for (std::size_t page : passes.even) {
-    backs.push_back(page_sheet(*pages, page - 1, *character_set));
-  }
-
-  // One layout for both passes, so that each back matches its front.
-  const MediaSize media = chosen_media(job);
-  const auto [front_page, front_lines] = longest_sheet(fronts, passes.odd);
-  const auto [back_page, back_lines] = longest_sheet(backs, passes.even);
-  const bool front_longest = front_lines >= back_lines;
-  const std::size_t lines = std::max(front_lines, back_lines);
-  const PageLayout layout =
-      layout_for(std::max(widest_line(fronts), widest_line(backs)), lines, media);
-  if (lines > lines_at_ten_to_the_inch(media)) {
-    job.out << "varlosk-print: page " << (front_longest ? front_page : back_page) << " has "
-            << lines << " lines: they print at " << decimal(layout.lpi_hundredths)
-            << " lines to the inch\n";
-  }
-
-  job.out << odd_pass_text(passes);
-  if (const int status = print_pass(job, fronts, "odd", layout); status != 0) {
-    return status;
-  }
-  if (job.signals.received() != 0) {
-    return failure_status;
-  }
-  if (backs.empty()) {
-    if (page_count == 1) {
-      job.out << "varlosk-print: the document has one page: there are no even pages to print\n";
-    } else {
-      job.out << "varlosk-print: page " << page_count
-              << " is the document's last: there is no even page to print\n";
-    }
-    return 0;
-  }
-  job.out << turn_over_text(passes, job.request.even_page_order);
-  job.out.flush();
-  const TurnOverReply reply = wait_for_turn_over(job.signals);
-  if (!reply.from_terminal && reply.answer != TurnOverAnswer::stopped) {
-    job.out << "\n";
-  }
-  switch (reply.answer) {
-  case TurnOverAnswer::print:
-    break;
-  case TurnOverAnswer::stop:
-    job.err << "varlosk-print: stopped; the even pages were not printed\n";
-    return failure_status;
-  case TurnOverAnswer::no_answer:
-    job.err << "varlosk-print: no answer; the even pages were not printed\n"
-            << "varlosk-print: run it on a terminal to be asked; -P "
-            << pages_of_sheets(sheets, page_count) << " prints these sheets again\n";
-    return failure_status;
-  case TurnOverAnswer::stopped:
-    return failure_status;
-  }
-  if (job.request.even_page_order == EvenPageOrder::reverse) {
-    std::reverse(backs.begin(), backs.end());
-  }
-  job.out << even_pass_text(passes);
-  return print_pass(job, backs, "even", layout);
-}
+private:
+  PrintJob& job_;
+};
 
 } // namespace
 
@@ -377,14 +231,13 @@ int print_both_sides(const PrintRequest& request, std::ostream& out, std::ostrea
     return failure_status;
   }
   PrintJob job{request, work, signals, out, err, {}};
-  const int status = run_job(job);
+  LpPrintHost host(job);
+  const int status = print_document(request, host, out, err);
   work.remove();
   if (const int signal_number = signals.received(); signal_number != 0) {
     out << "\n";
     out.flush();
-    err << "varlosk-print: stopped; "
-        << (job.sent_while_stopping.empty() ? "" : job.sent_while_stopping + "; ")
-        << "nothing more was printed\n";
+    err << stopped_text(job.sent_while_stopping);
     err.flush();
     signals.end_by(signal_number);
   }

@@ -1,0 +1,24 @@
+#pragma once
+
+// The whole job a person does by hand to print a document on both sides: split it, print
+// the odd pages, put the stack back, print the even pages. The same on every host.
+
+#include "print/print_host.h"
+#include "print/print_options.h"
+
+#include <ostream>
+
+namespace varlosk::print {
+
+// Failures that are neither varlosk's nor the print system's.
+inline constexpr int failure_status = 1;
+
+// The exit status: 0, varlosk's where it could not split the document, the print system's
+// where printing failed, failure_status for any other failure.
+int print_document(const PrintRequest& request, PrintHost& host, std::ostream& out,
+                   std::ostream& err);
+
+// Said once a stop has ended the job: what went to the printer meanwhile, if anything.
+std::string stopped_text(const std::string& sent_while_stopping);
+
+} // namespace varlosk::print

@@ -1,0 +1,140 @@
+#include "print/windows/console_answer.h"
+
+#include "print/windows/wide_text.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+namespace varlosk::print::windows {
+
+namespace {
+
+// A console control handler has no context of its own: what it notes is the process's.
+std::atomic<bool> stop_asked{false};
+
+BOOL WINAPI note_stop(DWORD /*event*/) {
+  stop_asked = true;
+  return TRUE;
+}
+
+constexpr wchar_t end_of_input = L'\x1A';
+
+// The console's input, in line mode with echo and Ctrl-C as a control event, for one line;
+// its mode is put back after.
+class ConsoleInput {
+public:
+  ConsoleInput()
+      : handle_(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr)) {
+    if (handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &saved_mode_) == 0) {
+      CloseHandle(handle_);
+      handle_ = INVALID_HANDLE_VALUE;
+    }
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      SetConsoleMode(handle_, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                                  ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS |
+                                  (saved_mode_ & ENABLE_QUICK_EDIT_MODE));
+      FlushConsoleInputBuffer(handle_);
+    }
+  }
+  ~ConsoleInput() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      SetConsoleMode(handle_, saved_mode_);
+      CloseHandle(handle_);
+    }
+  }
+  ConsoleInput(const ConsoleInput&) = delete;
+  ConsoleInput& operator=(const ConsoleInput&) = delete;
+
+  [[nodiscard]] bool is_console() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  // The line typed, without its line end; none at Ctrl-C or when the console is gone.
+  std::optional<std::wstring> line() const {
+    std::wstring typed;
+    for (;;) {
+      wchar_t buffer[64];
+      DWORD got = 0;
+      if (ReadConsoleW(handle_, buffer, 64, &got, nullptr) == 0 || stop_asked) {
+        return std::nullopt;
+      }
+      // Ctrl-C ends a read with nothing read, maybe before its handler has run.
+      if (got == 0) {
+        stop_asked = true;
+        return std::nullopt;
+      }
+      typed.append(buffer, got);
+      if (const auto end = typed.find(L'\n'); end != std::wstring::npos) {
+        typed.erase(end);
+        if (!typed.empty() && typed.back() == L'\r') {
+          typed.pop_back();
+        }
+        return typed;
+      }
+    }
+  }
+
+private:
+  HANDLE handle_;
+  DWORD saved_mode_ = 0;
+};
+
+// A line of standard input, without a console; none at its end.
+std::optional<std::string> standard_input_line() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  std::string line;
+  for (;;) {
+    char byte = 0;
+    DWORD got = 0;
+    if (ReadFile(input, &byte, 1, &got, nullptr) == 0 || got == 0) {
+      return std::nullopt;
+    }
+    if (byte == '\n') {
+      return line;
+    }
+    if (line.size() < 16) {
+      line += byte;
+    }
+  }
+}
+
+} // namespace
+
+ConsoleStop::ConsoleStop() {
+  SetConsoleCtrlHandler(note_stop, TRUE);
+}
+
+ConsoleStop::~ConsoleStop() {
+  SetConsoleCtrlHandler(note_stop, FALSE);
+}
+
+bool ConsoleStop::asked() const {
+  return stop_asked;
+}
+
+TurnOverReply wait_for_turn_over(const ConsoleStop& stop) {
+  TurnOverReply reply;
+  const ConsoleInput console;
+  reply.from_terminal = console.is_console();
+  if (!console.is_console()) {
+    const std::optional<std::string> line = standard_input_line();
+    reply.answer = stop.asked() ? TurnOverAnswer::stopped
+                   : line       ? answer_of_line(*line)
+                                : TurnOverAnswer::no_answer;
+    return reply;
+  }
+  const std::optional<std::wstring> line = console.line();
+  if (stop.asked() || !line) {
+    reply.answer = TurnOverAnswer::stopped;
+  } else if (!line->empty() && (*line)[0] == end_of_input) {
+    // Ctrl-Z then Enter, the console's end of input, is a stop the user chose.
+    reply.answer = TurnOverAnswer::stop;
+  } else {
+    reply.answer = answer_of_line(utf8(*line));
+  }
+  return reply;
+}
+
+} // namespace varlosk::print::windows

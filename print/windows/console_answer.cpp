@@ -13,9 +13,30 @@ namespace {
 
 // A console control handler has no context of its own: what it notes is the process's.
 std::atomic<bool> stop_asked{false};
+// The console input that a read of the answer waits on, while it waits.
+std::atomic<HANDLE> answer_input{INVALID_HANDLE_VALUE};
 
+// Types Enter in the console, so that a read of a line waiting there returns.
+void end_waiting_read(HANDLE input) {
+  INPUT_RECORD keys[2]{};
+  for (int index = 0; index < 2; ++index) {
+    keys[index].EventType = KEY_EVENT;
+    keys[index].Event.KeyEvent.bKeyDown = index == 0 ? TRUE : FALSE;
+    keys[index].Event.KeyEvent.wRepeatCount = 1;
+    keys[index].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+    keys[index].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(input, keys, 2, &written);
+}
+
+// Not every console ends a read of a line at Ctrl-C (wine's does not), so the handler ends
+// it itself.
 BOOL WINAPI note_stop(DWORD /*event*/) {
   stop_asked = true;
+  if (const HANDLE input = answer_input; input != INVALID_HANDLE_VALUE) {
+    end_waiting_read(input);
+  }
   return TRUE;
 }
 
@@ -38,10 +59,14 @@ public:
                                   ENABLE_INSERT_MODE | ENABLE_EXTENDED_FLAGS |
                                   (saved_mode_ & ENABLE_QUICK_EDIT_MODE));
       FlushConsoleInputBuffer(handle_);
+      answer_input = handle_;
     }
   }
   ~ConsoleInput() {
     if (handle_ != INVALID_HANDLE_VALUE) {
+      answer_input = INVALID_HANDLE_VALUE;
+      // Nothing typed for the question, nor the Enter of a stop, is left for the shell.
+      FlushConsoleInputBuffer(handle_);
       SetConsoleMode(handle_, saved_mode_);
       CloseHandle(handle_);
     }

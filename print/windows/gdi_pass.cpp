@@ -26,9 +26,10 @@ int points(int units, int dots_per_inch) {
 // A font selected into a device while it lives.
 class SelectedFont {
 public:
-  SelectedFont(HDC device, int cell_height) : device_(device) {
+  // `em` is the height of the font's em, as a point size is.
+  SelectedFont(HDC device, int em) : device_(device) {
     LOGFONTW wanted{};
-    wanted.lfHeight = cell_height;
+    wanted.lfHeight = -em;
     wanted.lfCharSet = DEFAULT_CHARSET;
     wanted.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     wanted.lfQuality = DEFAULT_QUALITY;
@@ -60,13 +61,14 @@ struct TextGrid {
   int top = 0;
   int cell_width = 1;
   int line_height = 1;
-  // The height of the font's character cell: the line's, or less where that would make
-  // a character wider than its cell.
-  int font_height = 1;
+  // The font's em: the line's height, or less where that would make a character wider than
+  // a cell. A smaller font than the layout's pitch asks for keeps its own, so that a line of
+  // a long page reads as a line, not as letters spaced out.
+  int em = 1;
 };
 
 void draw_sheet(HDC device, const Sheet& sheet, const TextGrid& grid) {
-  const SelectedFont font(device, grid.font_height);
+  const SelectedFont font(device, grid.em);
   SetTextAlign(device, TA_LEFT | TA_TOP | TA_NOUPDATECP);
   SetBkMode(device, TRANSPARENT);
   int y = grid.top;
@@ -146,11 +148,15 @@ std::string SpoolerPrinter::print(const std::vector<Sheet>& sheets, const std::s
   grid.top = device_units(layout.top, down) - GetDeviceCaps(device_, PHYSICALOFFSETY);
   grid.cell_width = std::max(1, across * 100 / layout.cpi_hundredths);
   grid.line_height = std::max(1, down * 100 / layout.lpi_hundredths);
-  grid.font_height = grid.line_height;
-  {
-    const SelectedFont font(device_, grid.font_height);
-    if (const int width = font.character_width(); width > grid.cell_width) {
-      grid.font_height = std::max(1, grid.font_height * grid.cell_width / width);
+  grid.em = grid.line_height;
+  for (int tries = 0; tries < 2; ++tries) {
+    const SelectedFont font(device_, grid.em);
+    const int width = font.character_width();
+    if (width > grid.cell_width) {
+      grid.em = std::max(1, grid.em * grid.cell_width / width);
+    } else {
+      grid.cell_width = std::max(1, width);
+      break;
     }
   }
 

@@ -259,7 +259,7 @@ std::vector<std::vector<std::string>> pdf_page_lines(const std::string& pdf, con
         if (glyph == U' ') {
           line += ' ';
         } else if (map == nullptr) {
-          line += glyph < 128 ? static_cast<char>(glyph) : '?';
+          utf8::append(line, glyph);
         } else {
           line += map->character(glyph).value_or("?");
         }

@@ -55,8 +55,8 @@ std::vector<PdfTextExtent> pdf_text_extents(const std::string& pdf);
 std::optional<int> pdf_page_count(const std::string& pdf);
 
 // Each page's text lines (UTF-8), top to bottom, blanks at either end dropped and blank
-// lines left out; a glyph the map does not know is "?". With no map, glyph numbers below
-// 128 as they are.
+// lines left out; a glyph the map does not know is "?". With no map, the characters the PDF
+// itself names (a PDF of a Windows program's pages names them).
 std::vector<std::vector<std::string>> pdf_page_lines(const std::string& pdf, const GlyphMap* map);
 
 } // namespace varlosk::testing

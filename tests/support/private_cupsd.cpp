@@ -118,11 +118,17 @@ std::string PrivateCupsd::output_file(const std::string& queue) const {
   return scratch_.file("output/" + queue + ".pdf");
 }
 
-std::string PrivateCupsd::add_queue(const std::string& queue, const std::string& default_media) {
-  const CommandResult added =
-      run_command({"lpadmin", "-p", queue, "-E", "-v", "file://" + output_file(queue), "-P",
-                   generic_pdf_ppd, "-o", "media-default=" + default_media},
-                  environment());
+std::string PrivateCupsd::add_queue(const std::string& queue, const std::string& default_media,
+                                    const std::string& page_size) {
+  std::vector<std::string> command{"lpadmin", "-p",
+                                   queue,     "-E",
+                                   "-v",      "file://" + output_file(queue),
+                                   "-P",      generic_pdf_ppd,
+                                   "-o",      "media-default=" + default_media};
+  if (!page_size.empty()) {
+    command.insert(command.end(), {"-o", "PageSize=" + page_size});
+  }
+  const CommandResult added = run_command(command, environment());
   return added.status == 0 ? std::string() : "lpadmin: " + added.output;
 }
 

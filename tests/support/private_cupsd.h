@@ -32,8 +32,10 @@ public:
   [[nodiscard]] std::vector<std::string> environment() const;
 
   // Adds an enabled queue of the Generic PDF printer whose paper is `default_media` (an
-  // IPP media name); the error's text, or empty.
-  std::string add_queue(const std::string& queue, const std::string& default_media);
+  // IPP media name) and, for programs that read the printer's PPD as wine does,
+  // `page_size` (its PageSize: "A4", "Letter"); the error's text, or empty.
+  std::string add_queue(const std::string& queue, const std::string& default_media,
+                        const std::string& page_size = {});
   // Makes `queue` this print system's default destination, for lp without -d; the error's
   // text, or empty.
   std::string make_default(const std::string& queue);

@@ -7,6 +7,8 @@
 // queues are all made, and never changed, before the prefix of these tests is: one print
 // system and one prefix serve every test of the program.
 
+#include "platform/code_page_437.h"
+#include "platform/utf8.h"
 #include "support/child_process.h"
 #include "support/expected_sheets.h"
 #include "support/pdf_text.h"
@@ -139,8 +141,39 @@ std::string numbered_lines(int count) {
   return lines;
 }
 
+// The guide in the Windows ZIP, and its sheets: it is written in the PC's code page.
+std::string windows_guide() {
+  std::ifstream in(VARLOSK_SOURCE_DIR "/packaging/windows/sample.txt", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<std::string>> code_page_437_sheets(const std::string& document) {
+  std::vector<std::vector<std::string>> sheets = expected_sheets(document);
+  for (auto& sheet : sheets) {
+    for (std::string& line : sheet) {
+      std::string text;
+      for (char byte : line) {
+        utf8::append(text, code_page_437[static_cast<unsigned char>(byte)]);
+      }
+      line = text;
+    }
+  }
+  return sheets;
+}
+
 std::vector<WindowsPrintCase> print_cases() {
   std::vector<WindowsPrintCase> cases;
+  // The first example of the guide itself: varlosk-print SAMPLE.TXT.
+  cases.push_back({.name = "the_windows_guide",
+                   .document = windows_guide(),
+                   .switches = {},
+                   .sheets = code_page_437_sheets(windows_guide()),
+                   .odd = {1, 3, 5, 7, 9, 11},
+                   .even = {2, 4, 6, 8, 10, 12},
+                   .said = "varlosk-print: printing the odd pages, 6 sheets\r\n"
+                           "When all 6 sheets are printed, turn the stack over and put it back "
+                           "in the\r\npaper tray, so that page 2, printed first, goes on the "
+                           "back of page 1.\r\n"});
   // The PC's box drawing and its shapes for control bytes, as the document's bytes show
   // on the screen: CP437, since the page files are not UTF-8.
   cases.push_back({.name = "code_page_437_glyphs",
@@ -292,10 +325,14 @@ protected:
     std::vector<std::vector<std::string>> wanted;
     for (std::size_t page : pages) {
       ASSERT_LE(page, sheets.size());
-      // The PDF shows no blank line.
+      // The PDF shows no blank line, nor the blanks at either end of a line.
       auto& lines = wanted.emplace_back();
-      std::copy_if(sheets[page - 1].begin(), sheets[page - 1].end(), std::back_inserter(lines),
-                   [](const std::string& line) { return !line.empty(); });
+      for (const std::string& line : sheets[page - 1]) {
+        const auto first = line.find_first_not_of(' ');
+        if (first != std::string::npos) {
+          lines.push_back(line.substr(first, line.find_last_not_of(' ') - first + 1));
+        }
+      }
     }
     EXPECT_EQ(pdf_page_count(pdf), static_cast<int>(pages.size()));
     EXPECT_EQ(pdf_page_lines(pdf, nullptr), wanted);

@@ -3,6 +3,7 @@
 // pipe closed early, and the report's segment from run to run. The runs work in scratch
 // directories on wine's drive C:, so that C: is the current drive.
 
+#include "support/command_run.h"
 #include "support/program_run.h"
 #include "support/tmux_harness.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -129,6 +131,55 @@ TEST_F(WindowsUser, DriveLettersBeforeRelativeNamesAndDeviceNames) {
     EXPECT_EQ(without_locations(result.output), c.transcript) << c.why;
     EXPECT_EQ(scratch.read("ODD.TXT"), c.odd) << c.why;
   }
+}
+
+// The ZIP unpacked into C:\Tools, as README.TXT says: the first worked example of the
+// README and of the manual run as written, in the folders they show.
+TEST_F(WindowsUser, TheTextsFirstExamplesRunFromTheUnpackedFolder) {
+  const std::filesystem::path zip =
+      std::filesystem::path(windows_build()) / ("varlosk-" VARLOSK_VERSION "-win64.zip");
+  ASSERT_TRUE(std::filesystem::exists(zip)) << zip;
+  const std::filesystem::path tools = drive_c_ / "Tools";
+  ASSERT_FALSE(std::filesystem::exists(tools)) << "C:\\Tools is not the test's to use";
+  const std::filesystem::path ann = drive_c_ / "users" / "ann";
+  ASSERT_FALSE(std::filesystem::exists(ann)) << "C:\\Users\\ann is not the test's to use";
+  struct RemovedAfter {
+    std::vector<std::filesystem::path> paths;
+    ~RemovedAfter() {
+      for (const auto& path : paths) {
+        std::filesystem::remove_all(path);
+      }
+    }
+  } removed{{tools, ann}};
+  std::filesystem::create_directories(tools);
+  ASSERT_EQ(
+      testing::run_command({"cmake", "-E", "tar", "xf", zip.string()}, {}, tools.string()).status,
+      0);
+  const std::filesystem::path program = tools / "varlosk" / "varlosk.exe";
+  ASSERT_TRUE(std::filesystem::exists(program));
+
+  // README.TXT: C:\Users\ann\Documents> C:\Tools\varlosk\varlosk.exe report.txt
+  std::filesystem::create_directories(ann / "Documents");
+  {
+    std::ofstream(ann / "Documents" / "report.txt", std::ios::binary) << document("report", 1, 16);
+  }
+  const auto readme = run_program(program.string(), {"report.txt"}, ann / "Documents", limited());
+  EXPECT_EQ(readme.status, 0);
+  EXPECT_EQ(without_locations(readme.output), banner("REPORT.TXT") + "........ \r\n" + farewell);
+
+  // VARLOSK.TXT: C:\Users\ann\trial> varlosk C:\Tools\varlosk\SAMPLE.TXT, with the folder on
+  // PATH; the guide has 12 pages.
+  std::filesystem::create_directories(ann / "trial");
+  const auto manual =
+      run_program(program.string(), {"C:\\Tools\\varlosk\\SAMPLE.TXT"}, ann / "trial", limited());
+  EXPECT_EQ(manual.status, 0);
+  EXPECT_EQ(without_locations(manual.output),
+            banner("C:\\TOOLS\\VARLOSK\\SAMPLE.TXT") + "...... \r\n" + farewell);
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(ann / "trial")) {
+    written.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"EVEN.TXT", "ODD.TXT"}));
 }
 
 TEST_F(WindowsUser, HelpAndVersionAreTheWholeCommandLine) {

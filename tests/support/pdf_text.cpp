@@ -113,6 +113,15 @@ std::vector<std::u32string> glyph_lines(std::vector<Word> words) {
     return std::lround(a.y_min * 10) != std::lround(b.y_min * 10) ? a.y_min < b.y_min
                                                                   : a.x_min < b.x_min;
   });
+  // The text is in one fixed-pitch font: the pitch is the usual advance of the longer
+  // words, since the box of a word of one or two glyphs may be its ink's.
+  std::vector<double> advances;
+  for (const Word& word : words) {
+    if (word.glyphs.size() >= 3) {
+      advances.push_back((word.x_max - word.x_min) / static_cast<double>(word.glyphs.size()));
+    }
+  }
+  std::sort(advances.begin(), advances.end());
   std::vector<std::u32string> lines;
   long line_key = 0;
   double line_start = 0;
@@ -120,7 +129,9 @@ std::vector<std::u32string> glyph_lines(std::vector<Word> words) {
     if (word.glyphs.empty()) {
       continue;
     }
-    const double advance = (word.x_max - word.x_min) / static_cast<double>(word.glyphs.size());
+    const double advance = advances.empty()
+                               ? (word.x_max - word.x_min) / static_cast<double>(word.glyphs.size())
+                               : advances[advances.size() / 2];
     if (lines.empty() || std::lround(word.y_min * 10) != line_key) {
       lines.emplace_back();
       line_key = std::lround(word.y_min * 10);

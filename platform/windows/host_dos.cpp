@@ -147,9 +147,10 @@ DosAnswer HostDos::open_host_file(std::string_view name, std::uint32_t access,
       return answers_.refuse(dos_error::access_denied, dos_error::access_denied);
     }
   }
-  // A DOS name that Windows takes for one of its serial ports or printers (COM1, LPT1.TXT)
-  // names no file here: opening one may wait for ever, or print.
-  if (is_port_device(path)) {
+  // A DOS name that Windows takes for one of its serial ports, printers or the console
+  // (COM1, LPT1.TXT, CON) names no file here: opening one may wait for ever, or print, and
+  // the console would be read without echo, with no key to end it. KYBD: reads the keys.
+  if (is_windows_device(path)) {
     return answer_failure(ERROR_FILE_NOT_FOUND, operation, FailedDevice::disk, 0, drive);
   }
   // A create empties the file only once it holds the lock, so that it never empties a file

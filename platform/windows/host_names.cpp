@@ -99,7 +99,7 @@ std::optional<std::basic_string<Char>> windows_device_of(const std::basic_string
 
 } // namespace
 
-bool is_port_device(const std::string& path) {
+bool is_windows_device(const std::string& path) {
   const std::optional<std::string> device = windows_device_of(path, GetFullPathNameA);
   if (!device) {
     return false;
@@ -107,7 +107,8 @@ bool is_port_device(const std::string& path) {
   const std::string name = dos_upper_case(*device);
   const bool numbered = (name.starts_with("COM") || name.starts_with("LPT")) && name.size() > 3 &&
                         name.find_first_not_of("0123456789", 3) == std::string::npos;
-  return numbered || name == "PRN" || name == "AUX";
+  return numbered || name == "PRN" || name == "AUX" || name == "CON" || name == "CONIN$" ||
+         name == "CONOUT$";
 }
 
 std::string short_dos_path(const std::string& path) {

@@ -15,9 +15,9 @@ namespace varlosk::windows {
 // Separators, "." and ".." stay as they are. The path as given when it does not exist.
 std::string short_dos_path(const std::string& path);
 
-// Whether Windows takes `path` (OEM bytes) for one of its serial ports or printers
-// (COM3, LPT1.TXT, PRN), in whatever directory it stands.
-bool is_port_device(const std::string& path);
+// Whether Windows takes `path` (OEM bytes) for one of its serial ports or printers, or for
+// the console (COM3, LPT1.TXT, PRN, CON), in whatever directory it stands. NUL is a file.
+bool is_windows_device(const std::string& path);
 
 // The current drive, 0 for A.
 std::uint8_t current_drive_index();

@@ -115,6 +115,8 @@ TEST_F(WindowsUser, DriveLettersBeforeRelativeNamesAndDeviceNames) {
       {"a serial port of the run-time", {"COM1:"}, 68, report("Device unavailable"), earlier_pages},
       {"the other serial port", {"com2:"}, 68, report("Device unavailable"), earlier_pages},
       {"Windows' serial port is no file", {"COM1"}, 53, report("File not found"), earlier_pages},
+      {"nor is Windows' console", {"con"}, 53, report("File not found"), earlier_pages},
+      {"nor its input", {"sub\\CONIN$"}, 53, report("File not found"), earlier_pages},
       {"Windows' printer is no file",
        {"sub\\lpt2.txt"},
        53,
@@ -180,6 +182,21 @@ TEST_F(WindowsUser, TheTextsFirstExamplesRunFromTheUnpackedFolder) {
     written.insert(entry.path().filename().string());
   }
   EXPECT_EQ(written, (std::set<std::string>{"EVEN.TXT", "ODD.TXT"}));
+}
+
+// A network path, or one of Windows' \\?\ paths, is no DOS name: even the path of a file
+// that exists is not found, and the texts say to name the file through a drive letter.
+TEST_F(WindowsUser, NetworkAndLongPrefixPathsAreNoDosNames) {
+  ScratchDirectory scratch(drive_c_);
+  scratch.write("x.txt", document("here", 1, 2));
+  const std::string windows_path =
+      "C:\\" + std::filesystem::relative(scratch.path(), drive_c_).string() + "\\x.txt";
+  for (const std::string& path :
+       {"\\\\?\\" + windows_path, std::string("\\\\server\\share\\x.txt")}) {
+    const auto result = run_program(program_under_test(), {path}, scratch.path(), limited());
+    EXPECT_EQ(result.status, 76) << path;
+    EXPECT_EQ(without_locations(result.output), report("Path not found")) << path;
+  }
 }
 
 TEST_F(WindowsUser, HelpAndVersionAreTheWholeCommandLine) {

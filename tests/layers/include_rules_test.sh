@@ -28,4 +28,18 @@ if [ "$status" -ne 1 ] || [ "$found" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$found")
   exit 1
 fi
-echo "the ten known crossings and the two files in no room are each reported"
+
+# A room that the table of docs/architecture.md lacks is no room: the script and the table
+# hold the same rooms.
+copy=$(mktemp -d)
+trap 'rm -rf "$copy"' EXIT
+mkdir -p "$copy/tests/layers" "$copy/docs"
+cp "$check" "$copy/tests/layers/"
+grep -v '^| `print/windows/` |' "$source_dir/docs/architecture.md" >"$copy/docs/architecture.md"
+output=$("$copy/tests/layers/check-includes" "$source_dir")
+status=$?
+if [ "$status" -ne 2 ] || ! grep -qx '> print/windows/' <<<"$output"; then
+  echo "a room missing from the table was not reported (status $status): $output"
+  exit 1
+fi
+echo "the ten known crossings, the two files in no room and a room missing from the table are each reported"

@@ -10,6 +10,7 @@
 #include "print/posix/turn_over_answer.h"
 #include "print/posix/work_directory.h"
 #include "print/print_job.h"
+#include "print/whole_file.h"
 
 #include <memory>
 #include <optional>

@@ -27,9 +27,4 @@ private:
   std::string failure_;
 };
 
-// The whole of a file, or false.
-bool read_whole_file(const std::string& path, std::string& bytes);
-// Writes `bytes` to a file of its own, or false.
-bool write_new_file(const std::string& path, std::string_view bytes);
-
 } // namespace varlosk::print

@@ -1,6 +1,7 @@
 #include "print/windows/spooler_print_run.h"
 
 #include "print/print_job.h"
+#include "print/whole_file.h"
 #include "print/windows/code_page_character_set.h"
 #include "print/windows/console_answer.h"
 #include "print/windows/document_copy.h"

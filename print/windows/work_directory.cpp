@@ -4,9 +4,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace varlosk::print::windows {
 
 WorkDirectory::WorkDirectory() {
@@ -44,15 +41,6 @@ void WorkDirectory::remove() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
   path_.clear();
-}
-
-bool read_whole_file(const std::filesystem::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 } // namespace varlosk::print::windows

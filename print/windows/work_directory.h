@@ -27,7 +27,4 @@ private:
   std::string failure_;
 };
 
-// The whole of a file, or false.
-bool read_whole_file(const std::filesystem::path& path, std::string& bytes);
-
 } // namespace varlosk::print::windows

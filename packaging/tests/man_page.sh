@@ -13,6 +13,7 @@ source "$(dirname "$0")/failures.sh"
 
 # shellcheck source=man_page_checks.sh
 source "$(dirname "$0")/man_page_checks.sh"
+source "$(dirname "$0")/exit_status_tags.sh"
 check_man_page "$source_page" "$built_page" "$version" "VARLOSK(1)"
 
 # Everything below is about the page as users get it, rendered wide enough that no paragraph
@@ -83,9 +84,9 @@ done
 
 # Exit statuses: the tags of the EXIT STATUS section.
 sed -n '/^EXIT STATUS$/,/^DIAGNOSTICS$/p' "$tmp/page" >"$tmp/exit_status"
-for tag in 0 "5 to 76" 1; do
+while IFS= read -r tag; do
   grep -qE "^$tag( |\$)" "$tmp/exit_status" || fail "EXIT STATUS has no entry $tag"
-done
+done < <(exit_status_tags "$(dirname "$0")/../..")
 grep -qF "62 after Input past end of file" "$tmp/exit_status" ||
   fail "EXIT STATUS does not say that error 62 exits with 62"
 

@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "platform/host/host_dos_core.h"
 #include "platform/posix/host_command_tail.h"
-#include "platform/posix/host_file_io.h"
+#include "platform/posix/host_file.h"
 #include "platform/posix/host_lookup.h"
 #include "platform/posix/host_signals.h"
 

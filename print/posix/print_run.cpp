@@ -1,10 +1,10 @@
 #include "print/posix/print_run.h"
 
 #include "print/media_size.h"
-#include "print/posix/child_process.h"
+#include "print/posix/child_run.h"
 #include "print/posix/document_input.h"
 #include "print/posix/named_character_set.h"
-#include "print/posix/output_file.h"
+#include "print/posix/captured_output.h"
 #include "print/posix/program_location.h"
 #include "print/posix/stop_signals.h"
 #include "print/posix/turn_over_answer.h"
@@ -53,7 +53,7 @@ int run_with_output(const PrintJob& job, ChildSetUp set_up, const std::string& n
   const std::string path = job.work.file(name);
   ChildEnd end;
   {
-    OutputFile file(path);
+    CapturedOutput file(path);
     set_up.standard_output = file.descriptor();
     if (file.descriptor() == -1) {
       start_failure = "cannot make " + path;

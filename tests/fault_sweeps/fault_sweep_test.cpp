@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using sim::DosCall;
@@ -449,4 +449,4 @@ TEST(FaultSweep, EveryMappedAnswerAtEveryCallOfWholeRuns) {
 }
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

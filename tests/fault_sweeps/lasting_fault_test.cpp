@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using sim::DosFunction;
@@ -115,4 +115,4 @@ TEST(LastingFaults, EveryCallOfOneFunctionFailsAndTheRunStillEnds) {
 }
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

@@ -3,7 +3,7 @@
 // and ends by the signal, and the disk page file ends at a line end, a prefix of the
 // uninterrupted run's.
 
-#include "support/child_program.h"
+#include "support/built_program.h"
 #include "support/line_model.h"
 #include "support/program_run.h"
 
@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -78,11 +78,11 @@ TEST(BlockedWrite, SigtermBehindAFullStandardOutputPipe) {
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   // The smallest pipe, so that the dots fill it early in the run.
   (void)fcntl(ends[1], F_SETPIPE_SZ, 4096);
-  ChildSetUp set_up;
-  set_up.arguments = {"doc.txt"};
+  CommandSetUp set_up;
+  set_up.command = {"doc.txt"};
   set_up.directory = scratch.path();
   set_up.standard_output = ends[1];
-  const pid_t child = start_program(set_up);
+  const pid_t child = start_built_program(set_up);
   close(ends[1]);
   // Nobody reads: once the pipe is full, the program's next write waits.
   std::this_thread::sleep_for(std::getenv("VARLOSK_RUNNER") != nullptr ? 5s : 500ms);
@@ -106,11 +106,11 @@ TEST(BlockedWrite, SigtermBehindAPageFileFifoWhoseReaderDoesNotRead) {
   // A reader that holds the FIFO open and never reads: the program's writes fill it.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  ChildSetUp set_up;
-  set_up.arguments = {"doc.txt"};
+  CommandSetUp set_up;
+  set_up.command = {"doc.txt"};
   set_up.directory = scratch.path();
   set_up.standard_output_path = scratch.file("transcript");
-  const pid_t child = start_program(set_up);
+  const pid_t child = start_built_program(set_up);
   std::this_thread::sleep_for(std::getenv("VARLOSK_RUNNER") != nullptr ? 5s : 500ms);
   ASSERT_EQ(kill(child, SIGTERM), 0);
   const std::optional<int> status = status_within(child, end_deadline());
@@ -121,4 +121,4 @@ TEST(BlockedWrite, SigtermBehindAPageFileFifoWhoseReaderDoesNotRead) {
 }
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

@@ -3,7 +3,7 @@
 // document removed or cut while it is read, a binary document, the longest line and one
 // past it, and command lines of every byte value and of 100,000 characters.
 
-#include "support/child_program.h"
+#include "support/built_program.h"
 #include "support/line_model.h"
 #include "support/occurrences.h"
 #include "support/program_run.h"
@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using testing::model_lines;
@@ -149,12 +149,9 @@ TEST(HostFaults, ADiskThatFillsOnASmallTmpfs) {
   scratch.write("doc.txt", document);
   const std::string transcript = (scratch.path() / "transcript").string();
 
-  const int status = run_to_end({{(scratch.path() / "doc.txt").string()},
-                                 disk.path(),
-                                 "/dev/null",
-                                 -1,
-                                 transcript,
-                                 std::nullopt});
+  const int status = run_built_program({.command = {(scratch.path() / "doc.txt").string()},
+                                        .directory = disk.path(),
+                                        .standard_output_path = transcript});
   const auto odd = read_path(disk.path() / "ODD.TXT");
   const auto even = read_path(disk.path() / "EVEN.TXT");
   const std::string output = *read_path(transcript);
@@ -188,12 +185,9 @@ TEST(HostFaults, ADiskWithoutRoomForAPageFile) {
     const std::string document = paged_document(2, 2);
     scratch.write("doc.txt", document);
     const std::string transcript = (scratch.path() / "transcript").string();
-    const int status = run_to_end({{(scratch.path() / "doc.txt").string()},
-                                   disk.path(),
-                                   "/dev/null",
-                                   -1,
-                                   transcript,
-                                   std::nullopt});
+    const int status = run_built_program({.command = {(scratch.path() / "doc.txt").string()},
+                                          .directory = disk.path(),
+                                          .standard_output_path = transcript});
     EXPECT_EQ(status, 67) << files;
     EXPECT_EQ(read_path(transcript)->find(report("Too many files")), 2U) << "the report alone";
     EXPECT_EQ(read_path(disk.path() / "ODD.TXT"),
@@ -211,8 +205,10 @@ TEST(HostFaults, AFileSizeLimit) {
   const std::string document = paged_document(200, 8); // each page file about 60 KB
   scratch.write("doc.txt", document);
   const std::string transcript = (scratch.path() / "transcript").string();
-  const int status =
-      run_to_end({{"doc.txt"}, scratch.path(), "/dev/null", -1, transcript, rlim_t{limit}});
+  const int status = run_built_program({.command = {"doc.txt"},
+                                        .directory = scratch.path(),
+                                        .standard_output_path = transcript,
+                                        .file_size_limit = rlim_t{limit}});
   const std::string output = *read_path(transcript);
   const testing::ModelRun model = model_split(model_lines(document, false));
   EXPECT_EQ(status, 61);
@@ -236,8 +232,8 @@ TEST(HostFaults, APageFileOnDevFull) {
   scratch.write("doc.txt", document);
   std::filesystem::create_symlink("/dev/full", scratch.path() / "ODD.TXT");
   const std::string transcript = (scratch.path() / "transcript").string();
-  const int status =
-      run_to_end({{"doc.txt"}, scratch.path(), "/dev/null", -1, transcript, std::nullopt});
+  const int status = run_built_program(
+      {.command = {"doc.txt"}, .directory = scratch.path(), .standard_output_path = transcript});
   const std::string output = *read_path(transcript);
   EXPECT_EQ(status, 57);
   EXPECT_EQ(occurrences(output, " in module VARLOSK "), 1U) << output;
@@ -255,8 +251,8 @@ TEST(HostFaults, StandardOutputAPipeWhoseReaderLeaves) {
     const auto fifo = scratch.path() / "doc.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Pipe output;
-    const pid_t child = start_program(
-        {{"doc.fifo"}, scratch.path(), "/dev/null", output.ends[1], "", std::nullopt});
+    const pid_t child = start_built_program(
+        {.command = {"doc.fifo"}, .directory = scratch.path(), .standard_output = output.ends[1]});
     output.close_write();
     const int writer = testing::open_fifo_for_writing(fifo.string(), child);
     ASSERT_GE(writer, 0);
@@ -277,8 +273,7 @@ TEST(HostFaults, StandardOutputDevNull) {
   ScratchDirectory scratch;
   const std::string document = paged_document(6, 5);
   scratch.write("doc.txt", document);
-  EXPECT_EQ(run_to_end({{"doc.txt"}, scratch.path(), "/dev/null", -1, "/dev/null", std::nullopt}),
-            0);
+  EXPECT_EQ(run_built_program({.command = {"doc.txt"}, .directory = scratch.path()}), 0);
   expect_complete_page_files(scratch, document, "standard output on /dev/null");
 }
 
@@ -292,8 +287,8 @@ public:
       throw std::runtime_error("F_SETPIPE_SZ failed");
     }
     capacity_ = fcntl(output_.ends[1], F_GETPIPE_SZ);
-    child_ = start_program(
-        {{"doc.txt"}, scratch.path(), "/dev/null", output_.ends[1], "", std::nullopt});
+    child_ = start_built_program(
+        {.command = {"doc.txt"}, .directory = scratch.path(), .standard_output = output_.ends[1]});
     output_.close_write();
   }
   ~HeldRun() {
@@ -399,8 +394,8 @@ TEST(HostFaults, ABinaryDocumentOfRandomBytes) {
     ScratchDirectory scratch;
     scratch.write("doc.bin", *document);
     const std::string transcript = (scratch.path() / "transcript").string();
-    const int status =
-        run_to_end({{"doc.bin"}, scratch.path(), "/dev/null", -1, transcript, std::nullopt});
+    const int status = run_built_program(
+        {.command = {"doc.bin"}, .directory = scratch.path(), .standard_output_path = transcript});
     const testing::ModelRun model = model_split(model_lines(*document, false));
     EXPECT_EQ(status, model.normal_end ? 0 : 62);
     EXPECT_EQ(scratch.read("ODD.TXT"), model.odd);
@@ -416,8 +411,8 @@ TEST(HostFaults, TheLongestLineAndOnePast) {
     const std::string document = std::string(length - 1, 'x') + "\f\r\neven\f\r\n";
     scratch.write("doc.txt", document);
     const std::string transcript = (scratch.path() / "transcript").string();
-    const int status =
-        run_to_end({{"doc.txt"}, scratch.path(), "/dev/null", -1, transcript, std::nullopt});
+    const int status = run_built_program(
+        {.command = {"doc.txt"}, .directory = scratch.path(), .standard_output_path = transcript});
     const std::string output = *read_path(transcript);
     if (length == 32767) {
       EXPECT_EQ(status, 0);
@@ -467,12 +462,9 @@ TEST_P(CommandLineOfOneByte, EndsWithTheErrorOfTheNameRules) {
   const std::string transcript = (scratch.path() / "transcript").string();
   for (int value = GetParam().first; value <= GetParam().last; ++value) {
     const auto byte = static_cast<unsigned char>(value);
-    const int status = run_to_end({{std::string(1, static_cast<char>(byte))},
-                                   scratch.path(),
-                                   "/dev/null",
-                                   -1,
-                                   transcript,
-                                   std::nullopt});
+    const int status = run_built_program({.command = {std::string(1, static_cast<char>(byte))},
+                                          .directory = scratch.path(),
+                                          .standard_output_path = transcript});
     EXPECT_EQ(status, status_for_one_byte(byte)) << "byte " << value;
     EXPECT_FALSE(scratch.exists("ODD.TXT")) << "byte " << value;
   }
@@ -494,8 +486,7 @@ TEST(HostFaults, ACommandLineOfEveryByteValueAtOnce) {
   for (int value = 1; value <= 255; ++value) {
     every_byte += static_cast<char>(value);
   }
-  EXPECT_EQ(run_to_end({{every_byte}, scratch.path(), "/dev/null", -1, "/dev/null", std::nullopt}),
-            64)
+  EXPECT_EQ(run_built_program({.command = {every_byte}, .directory = scratch.path()}), 64)
       << "byte 1 is a control character";
 }
 
@@ -521,8 +512,8 @@ TEST(HostFaults, CommandLinesOf32767To100000Characters) {
       {{directories + "a"}, 64, "Bad file name"},        // 32767 characters
   };
   for (const auto& c : cases) {
-    const int status =
-        run_to_end({c.arguments, scratch.path(), "/dev/null", -1, transcript, std::nullopt});
+    const int status = run_built_program(
+        {.command = c.arguments, .directory = scratch.path(), .standard_output_path = transcript});
     EXPECT_EQ(status, c.status) << c.text;
     const std::string output = *read_path(transcript);
     EXPECT_EQ(output.find(report(c.text)), 2U) << "the report alone: " << output.substr(0, 80);
@@ -530,4 +521,4 @@ TEST(HostFaults, CommandLinesOf32767To100000Characters) {
 }
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

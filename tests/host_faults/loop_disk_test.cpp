@@ -7,7 +7,7 @@
 // every page of the pairs before the one that did not fit: no line acknowledged to the run
 // is lost.
 
-#include "support/child_program.h"
+#include "support/built_program.h"
 #include "support/command_run.h"
 #include "support/line_model.h"
 #include "support/occurrences.h"
@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using testing::model_lines;
@@ -243,11 +243,11 @@ TEST_P(LoopDiskFills, NoAcknowledgedLineIsLost) {
     const std::size_t room = disk.free_bytes();
     ASSERT_LE(room, (disk_case.free_blocks + 1) * block) << "the disk did not fill";
 
-    ChildSetUp set_up;
-    set_up.arguments = {scratch.file("doc.txt")};
+    CommandSetUp set_up;
+    set_up.command = {scratch.file("doc.txt")};
     set_up.directory = disk.run_directory();
     set_up.standard_output_path = scratch.file("transcript");
-    const int status = run_to_end(set_up);
+    const int status = run_built_program(set_up);
     const std::string odd = text_of(disk.run_directory() / "ODD.TXT");
     const std::string even = text_of(disk.run_directory() / "EVEN.TXT");
     SCOPED_TRACE(std::to_string(room) + " bytes free; ODD.TXT " + std::to_string(odd.size()) +
@@ -306,15 +306,15 @@ TEST(OverlayCopyUp, APageFileThatCannotBeCopiedUpIsRefusedAtItsOpen) {
   std::ofstream(scratch.path() / "lower" / "ODD.TXT", std::ios::binary) << old_pages;
   scratch.write("doc.txt", long_document());
   disk.fill_to(block);
-  ChildSetUp set_up;
-  set_up.arguments = {scratch.file("doc.txt")};
+  CommandSetUp set_up;
+  set_up.command = {scratch.file("doc.txt")};
   set_up.directory = disk.run_directory();
   set_up.standard_output_path = scratch.file("transcript");
-  EXPECT_EQ(run_to_end(set_up), 75);
+  EXPECT_EQ(run_built_program(set_up), 75);
   EXPECT_NE(text_of(scratch.file("transcript")).find("Path/File access error"), std::string::npos)
       << text_of(scratch.file("transcript"));
   EXPECT_TRUE(text_of(scratch.path() / "lower" / "ODD.TXT") == old_pages);
 }
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

@@ -23,7 +23,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -106,9 +106,9 @@ int run_under_limit(unsigned kilobytes, const ScratchDirectory& scratch, const t
   const std::string command = "cd '" + scratch.path().string() + "' && ulimit -v " +
                               std::to_string(kilobytes) + " && exec " +
                               testing::program_command_line({"doc.txt"}) + " 2>/dev/null";
-  test::PtyOptions options;
+  testing::PtyOptions options;
   options.standard_output_file = transcript;
-  test::PtySession session({"/bin/sh", "-c", command}, options);
+  testing::PtySession session({"/bin/sh", "-c", command}, options);
   const bool on_the_terminal = transcript.empty();
   if (on_the_terminal && session.read_until("\x1b[6n", 2s)) {
     session.send("\x1b[3;1R");
@@ -125,7 +125,8 @@ int run_under_limit(unsigned kilobytes, const ScratchDirectory& scratch, const t
     status = session.wait_for_exit(10s);
   }
   EXPECT_TRUE(status.has_value()) << "the program did not end: " << session.output();
-  EXPECT_TRUE(test::same_modes(session.terminal_modes(), fresh)) << "the terminal's modes are back";
+  EXPECT_TRUE(testing::same_modes(session.terminal_modes(), fresh))
+      << "the terminal's modes are back";
   const std::string& shown = on_the_terminal ? session.output() : *scratch.read("transcript");
   // A run that began (it wrote its banner) reports its end.
   if (status == out_of_memory && shown.find("Varlosk") != std::string::npos) {
@@ -141,7 +142,7 @@ TEST_P(MemoryLimit, EveryRunSplitsOrReportsOutOfMemory) {
     GTEST_SKIP() << reason;
   }
   const bool on_the_terminal = GetParam();
-  const termios fresh = test::fresh_terminal_modes();
+  const termios fresh = testing::fresh_terminal_modes();
   ScratchDirectory scratch;
   scratch.write("doc.txt", document());
   const ModelRun model = model_split(model_lines(document(), false));
@@ -165,4 +166,4 @@ INSTANTIATE_TEST_SUITE_P(Console, MemoryLimit, ::testing::Values(false, true),
                          });
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

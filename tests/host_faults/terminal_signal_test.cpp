@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,13 +44,13 @@ class SignalDuringARunOnATerminal : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringARunOnATerminal, PutsTheTerminalBack) {
   const int signal_number = GetParam();
-  const termios fresh = test::fresh_terminal_modes();
+  const termios fresh = testing::fresh_terminal_modes();
   testing::ScratchDirectory scratch;
   const auto fifo = scratch.path() / "doc.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string command =
       "cd '" + scratch.path().string() + "' && exec " + testing::program_command_line({"doc.fifo"});
-  test::PtySession session({"/bin/sh", "-c", command});
+  testing::PtySession session({"/bin/sh", "-c", command});
   // The program asks where the cursor is; the test's terminal answers.
   if (session.read_until("\x1b[6n", 5s)) {
     session.send("\x1b[3;1R");
@@ -68,7 +68,8 @@ TEST_P(SignalDuringARunOnATerminal, PutsTheTerminalBack) {
   close(writer);
   ASSERT_TRUE(status.has_value()) << "the program did not end";
   EXPECT_EQ(*status, 128 + signal_number) << "ended by the signal itself";
-  EXPECT_TRUE(test::same_modes(session.terminal_modes(), fresh)) << "the terminal's modes are back";
+  EXPECT_TRUE(testing::same_modes(session.terminal_modes(), fresh))
+      << "the terminal's modes are back";
   const std::string& output = session.output();
   const std::size_t hidden = output.rfind("\x1b[?25l");
   ASSERT_NE(hidden, std::string::npos) << "the run hid the cursor";
@@ -79,4 +80,4 @@ INSTANTIATE_TEST_SUITE_P(TermAndHangUp, SignalDuringARunOnATerminal,
                          ::testing::Values(SIGTERM, SIGHUP));
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

@@ -2,7 +2,7 @@
 // pair of page files is one run's whole output and a run that finds them held is refused
 // before it changes anything.
 
-#include "support/child_program.h"
+#include "support/built_program.h"
 #include "support/line_model.h"
 #include "support/program_run.h"
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using testing::model_lines;
@@ -64,17 +64,17 @@ TEST(TwoRuns, EachPairOfPageFilesIsOneRunsWholeOutput) {
     scratch.write("ODD.TXT", "an earlier run's odd pages\r\n");
     scratch.write("EVEN.TXT", "an earlier run's even pages\r\n");
     const bool long_first = round % 2 == 0;
-    ChildSetUp first;
-    first.arguments = {long_first ? "a.txt" : "b.txt"};
+    CommandSetUp first;
+    first.command = {long_first ? "a.txt" : "b.txt"};
     first.directory = scratch.path();
-    ChildSetUp second = first;
-    second.arguments = {long_first ? "b.txt" : "a.txt"};
+    CommandSetUp second = first;
+    second.command = {long_first ? "b.txt" : "a.txt"};
     first.standard_output_path = scratch.file("first.out");
     second.standard_output_path = scratch.file("second.out");
 
-    const pid_t first_child = start_program(first);
+    const pid_t first_child = start_built_program(first);
     std::this_thread::sleep_for(std::chrono::microseconds(delay_microseconds(random)));
-    const pid_t second_child = start_program(second);
+    const pid_t second_child = start_built_program(second);
     const int first_status = wait_for(first_child);
     const int second_status = wait_for(second_child);
 
@@ -118,11 +118,11 @@ TEST(TwoRuns, ARunRefusedAtItsSecondPageFileChangesNeitherPageFile) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
 
-  ChildSetUp run;
-  run.arguments = {"doc.txt"};
+  CommandSetUp run;
+  run.command = {"doc.txt"};
   run.directory = scratch.path();
   run.standard_output_path = scratch.file("run.out");
-  EXPECT_EQ(run_to_end(run), 70);
+  EXPECT_EQ(run_built_program(run), 70);
   close(held);
   EXPECT_NE(file_text(run.standard_output_path).find("Permission denied"), std::string::npos);
   EXPECT_EQ(scratch.read("ODD.TXT"), old_odd);
@@ -130,4 +130,4 @@ TEST(TwoRuns, ARunRefusedAtItsSecondPageFileChangesNeitherPageFile) {
 }
 
 } // namespace
-} // namespace varlosk::faults
+} // namespace varlosk::testing

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 using varlosk::testing::ScratchDirectory;
 namespace {
@@ -397,4 +397,4 @@ TEST(TerminalScreen, TeletypeShowsEveryOtherByteAsAGlyph) {
 }
 
 } // namespace
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 using varlosk::testing::occurrences;
 using varlosk::testing::ScratchDirectory;
@@ -281,4 +281,4 @@ TEST(TerminalStream, AttributesOtherThan7AreColoursAnd7IsTheDefaultRendition) {
 }
 
 } // namespace
-} // namespace varlosk::test
+} // namespace varlosk::testing

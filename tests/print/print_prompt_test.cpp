@@ -27,7 +27,7 @@ std::string five_pages() {
   return document;
 }
 
-bool shows(const test::PaneState& state, const std::string& line) {
+bool shows(const testing::PaneState& state, const std::string& line) {
   return std::find(state.rows.begin(), state.rows.end(), line) != state.rows.end();
 }
 
@@ -48,12 +48,12 @@ protected:
 
   // varlosk-print in a pane, as a job of its own in the terminal's foreground, as an
   // interactive shell runs it: Ctrl-C reaches it alone. `command` runs with $0 the program.
-  std::unique_ptr<test::TmuxPane> start(const std::string& command = "\"$0\" -d pdf DOC.TXT") {
-    test::PaneOptions options;
+  std::unique_ptr<testing::TmuxPane> start(const std::string& command = "\"$0\" -d pdf DOC.TXT") {
+    testing::PaneOptions options;
     options.working_directory = (work_.path() / "user").string();
     options.environment = cupsd_.environment();
     options.environment.push_back("TMPDIR=" + (work_.path() / "tmp").string());
-    return std::make_unique<test::TmuxPane>(std::vector<std::string>{"bash", "--norc",
+    return std::make_unique<testing::TmuxPane>(std::vector<std::string>{"bash", "--norc",
                                                                      "--noprofile", "-i", "-c",
                                                                      command, VARLOSK_PRINT_BINARY},
                                             options);
@@ -84,8 +84,8 @@ protected:
 
 TEST_F(PrintPrompt, PrintsTheOddPagesTellsHowToTurnTheStackAndTheEvenPagesAfterEnter) {
   auto pane = start();
-  const test::PaneState asked =
-      pane->wait_until([](const test::PaneState& state) { return shows(state, question); });
+  const testing::PaneState asked =
+      pane->wait_until([](const testing::PaneState& state) { return shows(state, question); });
   ASSERT_TRUE(shows(asked, question)) << ::testing::PrintToString(asked.rows);
   EXPECT_TRUE(shows(asked, "varlosk-print: printing the odd pages, 3 sheets"));
   EXPECT_TRUE(
@@ -105,8 +105,8 @@ TEST_F(PrintPrompt, PrintsTheOddPagesTellsHowToTurnTheStackAndTheEvenPagesAfterE
 
 TEST_F(PrintPrompt, CtrlCAtTheQuestionPrintsNothingMoreAndLeavesNothingBehind) {
   auto pane = start();
-  const test::PaneState asked =
-      pane->wait_until([](const test::PaneState& state) { return shows(state, question); });
+  const testing::PaneState asked =
+      pane->wait_until([](const testing::PaneState& state) { return shows(state, question); });
   ASSERT_TRUE(shows(asked, question)) << ::testing::PrintToString(asked.rows);
   EXPECT_EQ(next_job_pages(), 3);
 
@@ -124,8 +124,8 @@ TEST_F(PrintPrompt, CtrlCAtTheQuestionPrintsNothingMoreAndLeavesNothingBehind) {
 
 TEST_F(PrintPrompt, NAtTheQuestionStopsWithoutTheEvenPages) {
   auto pane = start();
-  const test::PaneState asked =
-      pane->wait_until([](const test::PaneState& state) { return shows(state, question); });
+  const testing::PaneState asked =
+      pane->wait_until([](const testing::PaneState& state) { return shows(state, question); });
   ASSERT_TRUE(shows(asked, question)) << ::testing::PrintToString(asked.rows);
   EXPECT_EQ(next_job_pages(), 3);
 
@@ -142,8 +142,8 @@ TEST_F(PrintPrompt, NAtTheQuestionStopsWithoutTheEvenPages) {
 // the even pages, where standard input is long at its end.
 TEST_F(PrintPrompt, ADocumentThroughAPipeIsAnsweredOnTheTerminal) {
   auto pane = start("cat DOC.TXT | \"$0\" -d pdf /dev/stdin");
-  const test::PaneState asked =
-      pane->wait_until([](const test::PaneState& state) { return shows(state, question); });
+  const testing::PaneState asked =
+      pane->wait_until([](const testing::PaneState& state) { return shows(state, question); });
   ASSERT_TRUE(shows(asked, question)) << ::testing::PrintToString(asked.rows);
   EXPECT_EQ(next_job_pages(), 3);
 

@@ -435,7 +435,7 @@ TEST_F(WindowsPrinting, FailuresEndWithAStatusAndSayWhatFailedInWords) {
   }
 }
 
-bool shows(const test::PaneState& state, const std::string& line) {
+bool shows(const testing::PaneState& state, const std::string& line) {
   return std::find(state.rows.begin(), state.rows.end(), line) != state.rows.end();
 }
 
@@ -444,9 +444,9 @@ constexpr const char* question = "Press Enter to print the even pages (1 sheet),
 class WindowsPrintConsole : public WindowsPrinting {
 protected:
   // varlosk-print.exe in a console: wine gives a program one on a terminal.
-  std::unique_ptr<test::TmuxPane> start() {
+  std::unique_ptr<testing::TmuxPane> start() {
     user_.write("user/DOC.TXT", crlf_pages({{"one"}, {"two"}, {"three"}}));
-    test::PaneOptions options;
+    testing::PaneOptions options;
     options.working_directory = (user_.path() / "user").string();
     options.environment = world_->environment();
     // As a job of its own in the terminal's foreground, as an interactive shell runs it:
@@ -454,9 +454,9 @@ protected:
     std::vector<std::string> command{"bash", "--norc", "--noprofile", "-i", "-c", "\"$0\" \"$@\""};
     const std::vector<std::string> print = print_command({"/D:letter"}, "DOC.TXT");
     command.insert(command.end(), print.begin(), print.end());
-    auto pane = std::make_unique<test::TmuxPane>(command, options);
-    const test::PaneState asked =
-        pane->wait_until([](const test::PaneState& state) { return shows(state, question); });
+    auto pane = std::make_unique<testing::TmuxPane>(command, options);
+    const testing::PaneState asked =
+        pane->wait_until([](const testing::PaneState& state) { return shows(state, question); });
     EXPECT_TRUE(shows(asked, question)) << ::testing::PrintToString(asked.rows);
     EXPECT_TRUE(shows(asked, "When all 2 sheets are printed, take out the sheet of page 3: it "
                              "has no back."))

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 using varlosk::testing::ScratchDirectory;
 namespace {
@@ -120,4 +120,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WritesCase>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace varlosk::test
+} // namespace varlosk::testing

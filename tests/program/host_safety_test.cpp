@@ -5,8 +5,8 @@
 // directory named "...", and a document named with a trailing separator. What the user had
 // stays byte for byte; what the run wrote is never lost.
 
+#include "support/built_program.h"
 #include "support/child_process.h"
-#include "support/child_program.h"
 #include "support/command_run.h"
 #include "support/line_model.h"
 #include "support/occurrences.h"
@@ -142,10 +142,10 @@ void make_files(const std::filesystem::path& root,
 }
 
 // The case's run, as `transcript` receives its standard output.
-faults::ChildSetUp set_up_of(const HostCase& c, const std::filesystem::path& directory,
-                             const std::filesystem::path& transcript) {
-  faults::ChildSetUp set_up;
-  set_up.arguments = c.arguments;
+testing::CommandSetUp set_up_of(const HostCase& c, const std::filesystem::path& directory,
+                                const std::filesystem::path& transcript) {
+  testing::CommandSetUp set_up;
+  set_up.command = c.arguments;
   set_up.directory = directory;
   set_up.standard_output_path =
       c.standard_output.empty() ? transcript.string() : (directory / c.standard_output).string();
@@ -185,17 +185,17 @@ Outcome run_whole(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path directory = scratch.path() / c.directory;
   const std::filesystem::path transcript =
       scratch.path().parent_path() / (scratch.path().filename().string() + ".transcript");
-  const faults::ChildSetUp set_up = set_up_of(c, directory, transcript);
+  const testing::CommandSetUp set_up = set_up_of(c, directory, transcript);
   Outcome outcome;
   if (!c.disk) {
-    outcome.status = faults::run_to_end(set_up);
+    outcome.status = testing::run_built_program(set_up);
   } else {
     outcome.status = testing::run_in_child([&] {
       if (!mount_disk(*c.disk, directory)) {
         return cannot_mount;
       }
       make_files(scratch.path(), c.files);
-      const int status = faults::run_to_end(set_up);
+      const int status = testing::run_built_program(set_up);
       for (const auto& [name, expected] : c.after) {
         const auto bytes = read_file(scratch.path() / name);
         const std::filesystem::path copy = scratch.path() / ".copies" / name;
@@ -244,7 +244,7 @@ bool waits_for_more(int fifo_writer, pid_t program) {
 Outcome run_on_a_slow_fifo(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path directory = scratch.path() / c.directory;
   const std::filesystem::path transcript = scratch.path() / ".transcript";
-  const pid_t program = faults::start_program(set_up_of(c, directory, transcript));
+  const pid_t program = testing::start_built_program(set_up_of(c, directory, transcript));
   Outcome outcome;
   const int writer =
       testing::open_fifo_for_writing((directory / c.arguments.front()).string(), program);
@@ -256,7 +256,7 @@ Outcome run_on_a_slow_fifo(const HostCase& c, const ScratchDirectory& scratch) {
     ADD_FAILURE() << c.why << ": the program never waited for more of its document";
     kill(program, SIGKILL);
   }
-  outcome.status = faults::wait_for(program);
+  outcome.status = testing::wait_for(program);
   if (writer >= 0) {
     close(writer);
   }
@@ -270,7 +270,7 @@ std::string terminal_modes(const std::string& tty) {
   return stty.status == 0 ? stty.output : std::string();
 }
 
-bool pane_shows(const test::PaneState& state, const std::string& text) {
+bool pane_shows(const testing::PaneState& state, const std::string& text) {
   return std::any_of(state.rows.begin(), state.rows.end(),
                      [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
@@ -282,12 +282,12 @@ Outcome run_on_a_terminal(const HostCase& c, const ScratchDirectory& scratch) {
   const std::filesystem::path directory = scratch.path() / c.directory;
   const std::string script =
       "stty -g > .modes-before; echo $$ > .pid; exec " + testing::program_command_line(c.arguments);
-  test::PaneOptions options;
+  testing::PaneOptions options;
   options.working_directory = directory.string();
-  test::TmuxPane pane({"/bin/sh", "-c", script}, options);
+  testing::TmuxPane pane({"/bin/sh", "-c", script}, options);
   Outcome outcome;
   const bool shown = pane_shows(
-      pane.wait_until([&](const test::PaneState& state) { return pane_shows(state, c.shown); }),
+      pane.wait_until([&](const testing::PaneState& state) { return pane_shows(state, c.shown); }),
       c.shown);
   const auto pid = read_file(directory / ".pid");
   if (!pid || !shown) {

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 namespace {
 
 const std::string document = "first\r\n\f\r\nsecond\r\n\f\r\n";
@@ -392,4 +392,4 @@ TEST_F(JobControl, KillEndsAStoppedOrBlockedJobBySigterm) {
 }
 
 } // namespace
-} // namespace varlosk::test
+} // namespace varlosk::testing

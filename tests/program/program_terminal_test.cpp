@@ -33,7 +33,7 @@
 #include <thread>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 using varlosk::testing::program_under_test;
 using varlosk::testing::runner_for;
@@ -917,4 +917,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, RedirectedOutputFromTerminal,
                          });
 
 } // namespace
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -2,7 +2,7 @@
 // it is complete, and each page pair's dot reaches the transcript as soon as the first
 // byte of the pair has come, never waiting for bytes a line does not need.
 
-#include "support/child_program.h"
+#include "support/built_program.h"
 #include "support/scratch_directory.h"
 
 #include <fcntl.h>
@@ -33,9 +33,9 @@ class FifoRun {
 public:
   explicit FifoRun(const ScratchDirectory& work) : work_(work) {
     EXPECT_EQ(mkfifo((work.path() / "doc.fifo").c_str(), 0600), 0);
-    child_ = faults::start_program({.arguments = {"doc.fifo"},
-                                    .directory = work.path(),
-                                    .standard_output_path = work.path() / "transcript"});
+    child_ = testing::start_built_program({.command = {"doc.fifo"},
+                                           .directory = work.path(),
+                                           .standard_output_path = work.path() / "transcript"});
     // A program that has died must fail the test, not end it.
     std::signal(SIGPIPE, SIG_IGN);
     // The open for writing waits until the program has opened the FIFO for reading, or
@@ -87,7 +87,7 @@ public:
   }
   // The exit status, once the program has ended.
   std::optional<int> wait_for_exit() {
-    const int status = faults::wait_status(child_);
+    const int status = testing::wait_status(child_);
     child_ = -1;
     if (!WIFEXITED(status)) {
       return std::nullopt;

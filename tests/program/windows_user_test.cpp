@@ -273,9 +273,9 @@ TEST_F(WindowsUser, TheReportSegmentChangesFromRunToRun) {
 
 // Whether the pane's terminal comes to read keys one by one, without echo, by the
 // deadline.
-bool terminal_goes_raw(const test::TmuxPane& pane) {
+bool terminal_goes_raw(const testing::TmuxPane& pane) {
   const int terminal = open(pane.display("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  const auto give_up = std::chrono::steady_clock::now() + test::pane_deadline;
+  const auto give_up = std::chrono::steady_clock::now() + testing::pane_deadline;
   termios modes{};
   bool raw = false;
   while (terminal >= 0 && !raw && std::chrono::steady_clock::now() < give_up) {
@@ -290,10 +290,10 @@ bool terminal_goes_raw(const test::TmuxPane& pane) {
 
 TEST_F(WindowsUser, TheKeyboardDeviceReadsTheConsole) {
   ScratchDirectory scratch(drive_c_);
-  test::PaneOptions options;
+  testing::PaneOptions options;
   options.working_directory = scratch.path();
-  test::TmuxPane pane({run_under_wine, program_under_test(), "KYBD:"}, options);
-  const auto shows = [](const test::PaneState& state, std::string_view text) {
+  testing::TmuxPane pane({run_under_wine, program_under_test(), "KYBD:"}, options);
+  const auto shows = [](const testing::PaneState& state, std::string_view text) {
     for (const std::string& row : state.rows) {
       if (row.find(text) != std::string::npos) {
         return true;
@@ -306,7 +306,7 @@ TEST_F(WindowsUser, TheKeyboardDeviceReadsTheConsole) {
   ASSERT_TRUE(shows(pane.wait_until([&](const auto& state) { return shows(state, "."); }), "."));
   ASSERT_TRUE(terminal_goes_raw(pane)) << "the program never waited for a key";
   pane.type("odd\f\reven\f\r");
-  const test::PaneState state =
+  const testing::PaneState state =
       pane.wait_until([&](const auto& s) { return shows(s, "Hit any key"); });
   ASSERT_TRUE(shows(state, "Illegal function call")) << "the keyboard's end check";
   // The key prompt pauses before it empties the keyboard buffer: a key that comes
@@ -328,10 +328,10 @@ TEST_F(WindowsUser, TheKeyboardDeviceReadsTheConsole) {
 TEST_F(WindowsUser, ARunWhosePageFilesAnotherRunHoldsIsRefused) {
   ScratchDirectory scratch(drive_c_);
   scratch.write("short.txt", document("short", 1, 4));
-  test::PaneOptions options;
+  testing::PaneOptions options;
   options.working_directory = scratch.path();
-  test::TmuxPane pane({run_under_wine, program_under_test(), "KYBD:"}, options);
-  const auto shows = [](const test::PaneState& state, std::string_view text) {
+  testing::TmuxPane pane({run_under_wine, program_under_test(), "KYBD:"}, options);
+  const auto shows = [](const testing::PaneState& state, std::string_view text) {
     return std::any_of(state.rows.begin(), state.rows.end(),
                        [&](const std::string& row) { return row.find(text) != std::string::npos; });
   };

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using sim::DosCall;
@@ -425,4 +425,4 @@ std::uint16_t code_of(std::string_view text) {
   return 0;
 }
 
-} // namespace varlosk::faults
+} // namespace varlosk::testing

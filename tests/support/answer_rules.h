@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 
 // What a DOS call was made for, read from the call log of a run.
 enum class CallRole : std::uint8_t {
@@ -51,4 +51,4 @@ std::string_view message_of(std::uint16_t code);
 // The code whose text is `text`, or 0.
 std::uint16_t code_of(std::string_view text);
 
-} // namespace varlosk::faults
+} // namespace varlosk::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 
 using sim::DosCall;
 using sim::DosFunction;
@@ -112,4 +112,4 @@ std::size_t count_of(const std::vector<DosCall>& calls, DosFunction function) {
   return count;
 }
 
-} // namespace varlosk::faults
+} // namespace varlosk::testing

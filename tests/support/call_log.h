@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 
 // An open or create that DOS granted a handle.
 bool granted_handle(const sim::DosCall& call);
@@ -43,4 +43,4 @@ std::set<DosHandle> document_handles(const std::vector<sim::DosCall>& calls);
 
 std::size_t count_of(const std::vector<sim::DosCall>& calls, sim::DosFunction function);
 
-} // namespace varlosk::faults
+} // namespace varlosk::testing

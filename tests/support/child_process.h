@@ -15,10 +15,13 @@
 
 namespace varlosk::testing {
 
+// The one set-up of every start the tests make, given with designated initialisers:
+// run_command's, start_command's and start_built_program's.
 struct CommandSetUp {
-  std::vector<std::string> command;
+  // The program and its arguments; for start_built_program, the arguments alone.
+  std::vector<std::string> command = {};
   // The working directory; empty: the test's own.
-  std::string directory;
+  std::string directory = {};
   // Standard input: this descriptor when it is not -1, else this file.
   int standard_input = -1;
   std::string standard_input_path = "/dev/null";
@@ -29,15 +32,15 @@ struct CommandSetUp {
   // Standard error where standard output goes, or the test's own.
   bool error_with_output = false;
   // Descriptors closed before the command starts.
-  std::vector<int> closed_descriptors;
+  std::vector<int> closed_descriptors = {};
   // RLIMIT_FSIZE; with SIGXFSZ ignored, unless the command is to meet it as it comes, so
   // that a write past it fails with EFBIG.
   std::optional<rlim_t> file_size_limit = std::nullopt;
   bool file_size_signal_ignored = true;
   // NAME=value settings in place of the test's own of those names, and variables of the
   // test's that the command goes without.
-  std::vector<std::string> environment;
-  std::vector<std::string> left_out;
+  std::vector<std::string> environment = {};
+  std::vector<std::string> left_out = {};
   // A session of its own, without a controlling terminal.
   bool new_session = false;
   // Run as this user and group (the test must be root); a child that cannot ends with 125.

@@ -7,7 +7,7 @@
 
 #include "platform/posix/host_dos.h"
 #include "platform/posix/host_errors.h"
-#include "platform/posix/host_file_io.h"
+#include "platform/posix/host_file.h"
 #include "platform/posix/host_names.h"
 #include "platform/posix/host_terminal_modes.h"
 #include "platform/posix/terminal_restore.h"
@@ -48,7 +48,7 @@
 
 namespace varlosk::posix::host_test {
 
-using test::PseudoTerminal;
+using testing::PseudoTerminal;
 using varlosk::testing::run_in_child;
 using varlosk::testing::start_child;
 

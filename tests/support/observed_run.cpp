@@ -6,7 +6,7 @@
 
 #include <exception>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 namespace {
 
 using sim::Fault;
@@ -144,4 +144,4 @@ ObservedRun observe_run(const RunSetUp& set_up, const std::vector<Fault>& faults
   return observed;
 }
 
-} // namespace varlosk::faults
+} // namespace varlosk::testing

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace varlosk::faults {
+namespace varlosk::testing {
 
 inline constexpr std::uint16_t sweep_segment = 0x2C4D;
 inline constexpr const char* odd_path = "C:\\DOCS\\ODD.TXT";
@@ -67,4 +67,4 @@ ObservedRun observe_run(const RunSetUp& set_up, const std::optional<sim::Fault>&
 // matching calls in a row.
 ObservedRun observe_run(const RunSetUp& set_up, const std::vector<sim::Fault>& faults);
 
-} // namespace varlosk::faults
+} // namespace varlosk::testing

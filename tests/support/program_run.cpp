@@ -145,7 +145,7 @@ std::vector<std::string> program_command(const std::vector<std::string>& argumen
 std::string program_command_line(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& word : program_command(arguments)) {
-    line += (line.empty() ? "" : " ") + test::shell_quoted(word);
+    line += (line.empty() ? "" : " ") + testing::shell_quoted(word);
   }
   return line;
 }

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 PseudoTerminal::PseudoTerminal() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -31,4 +31,4 @@ termios PseudoTerminal::slave_modes() const {
   return modes;
 }
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

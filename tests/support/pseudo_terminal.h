@@ -5,7 +5,7 @@
 #include <string>
 #include <termios.h>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 class PseudoTerminal {
 public:
@@ -27,4 +27,4 @@ private:
   std::string slave_name_;
 };
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 namespace {
 
@@ -211,4 +211,4 @@ bool same_modes(const termios& left, const termios& right) {
          std::equal(std::begin(left.c_cc), std::end(left.c_cc), std::begin(right.c_cc));
 }
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -14,7 +14,7 @@
 #include <termios.h>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 struct PtyOptions {
   int columns = 80;
@@ -67,4 +67,4 @@ termios fresh_terminal_modes();
 // Whether two terminals' modes are the same, flags and control characters.
 bool same_modes(const termios& left, const termios& right);
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
     report << line << '\n' << std::flush;
   };
   try {
-    const auto commands = varlosk::test::parse_screen_script(script.str());
+    const auto commands = varlosk::testing::parse_screen_script(script.str());
     varlosk::posix::TerminalScreen screen;
     report_line(std::string("console ") + (screen.is_console() ? "1" : "0"));
-    varlosk::test::ScriptRunner runner;
+    varlosk::testing::ScriptRunner runner;
     runner.report = report_line;
     runner.restore = [&screen] { screen.restore(); };
     // The first SIGTERM is kept for the run to finish; the second makes the program's own
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       std::raise(SIGTERM);
     };
-    varlosk::test::run_screen_script(screen, commands, runner);
+    varlosk::testing::run_screen_script(screen, commands, runner);
   } catch (const std::exception& failure) {
     std::cerr << "screen_driver: " << failure.what() << '\n';
     return 2;

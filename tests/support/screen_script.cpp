@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 namespace {
 
@@ -214,4 +214,4 @@ void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& command
   }
 }
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 struct ScreenCommand {
   enum class Kind {
@@ -70,4 +70,4 @@ struct ScriptRunner {
 void run_screen_script(Screen& screen, const std::vector<ScreenCommand>& commands,
                        const ScriptRunner& runner);
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

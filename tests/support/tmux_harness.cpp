@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 namespace {
 
@@ -185,4 +185,4 @@ void TmuxPane::type(std::string_view bytes) const {
   tmux(arguments);
 }
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varlosk::test {
+namespace varlosk::testing {
 
 using varlosk::testing::ScratchDirectory;
 
@@ -91,4 +91,4 @@ private:
 // `word` quoted for the POSIX shell.
 std::string shell_quoted(std::string_view word);
 
-} // namespace varlosk::test
+} // namespace varlosk::testing

@@ -1,4 +1,4 @@
-#include "print/posix/child_process.h"
+#include "print/posix/child_run.h"
 
 #include "platform/posix/host_retry.h"
 

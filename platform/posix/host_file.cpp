@@ -1,4 +1,4 @@
-#include "platform/posix/host_file_io.h"
+#include "platform/posix/host_file.h"
 
 #include "platform/posix/host_extensions.h"
 #include "platform/posix/host_retry.h"

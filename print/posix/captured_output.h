@@ -6,12 +6,12 @@
 
 namespace varlosk::print {
 
-class OutputFile {
+class CapturedOutput {
 public:
-  explicit OutputFile(const std::string& path);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+  explicit CapturedOutput(const std::string& path);
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
 
   // -1 when it could not be made.
   [[nodiscard]] int descriptor() const { return descriptor_; }

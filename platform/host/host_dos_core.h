@@ -33,7 +33,6 @@
 #include "platform/console_screen.h"
 #include "platform/dos.h"
 #include "platform/host/block_file.h"
-#include "platform/host/host_byte_run.h"
 #include "platform/host/host_failure.h"
 
 #include <algorithm>
@@ -190,10 +189,19 @@ public:
     return read_from_host(handle, buffer);
   }
 
+  // Up to `buffer.size()` one-byte reads in one: only the first may wait for the host, or
+  // fail; the rest take what the file holds ready, without a host call.
   DosRunAnswer read_byte_run(DosHandle handle, std::span<std::uint8_t> buffer) override {
-    return host_byte_run(
-        buffer, [&](std::span<std::uint8_t> one) { return HostDosCore::read(handle, one); },
-        [&](std::span<std::uint8_t> rest) { return file(handle)->take_held_bytes(rest); });
+    if (buffer.empty()) {
+      return {};
+    }
+    const DosAnswer first = HostDosCore::read(handle, buffer.first(1));
+    if (!first.ok() || first.value != 1) {
+      return {0, first};
+    }
+    const std::size_t reads = std::min<std::size_t>(buffer.size(), largest_transfer);
+    const std::size_t more = file(handle)->take_held_bytes(buffer.subspan(1, reads - 1));
+    return {static_cast<std::uint16_t>(1 + more), std::nullopt};
   }
 
   // An empty write cuts the file at its position.

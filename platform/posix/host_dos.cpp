@@ -85,10 +85,6 @@ HostDos::~HostDos() {
   put_back_everything();
 }
 
-DosFailure HostDos::failure_for(int error_number, HostOperation operation) {
-  return dos_failure_for(error_number, operation);
-}
-
 // A host call that failed for want of memory (a directory listing's buffer under a small
 // address space) is error 7 of the run.
 bool HostDos::is_out_of_memory(int error_number) {

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/host/host_dos_core.h"
 #include "platform/posix/host_command_tail.h"
+#include "platform/posix/host_errors.h"
 #include "platform/posix/host_file.h"
 #include "platform/posix/host_lookup.h"
 #include "platform/posix/host_signals.h"
@@ -40,8 +41,9 @@ private:
   friend HostDosCore<HostDos, HostFile>;
   friend HostDosState<HostDos, HostFile>;
 
-  static bool end_pending() { return end_from_outside_pending(); }
-  static DosFailure failure_for(int error_number, HostOperation operation);
+  // The core's hooks are the host's own functions.
+  static constexpr auto end_pending = end_from_outside_pending;
+  static constexpr auto failure_for = dos_failure_for;
   static bool is_out_of_memory(int error_number);
   static bool woken_by_end(int error_number);
   bool is_console_input(const HostFile& file);

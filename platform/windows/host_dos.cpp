@@ -85,10 +85,6 @@ HostDos::~HostDos() {
   put_back_everything();
 }
 
-DosFailure HostDos::failure_for(std::uint32_t error, HostOperation operation) {
-  return dos_failure_for(error, operation);
-}
-
 bool HostDos::woken_by_end(std::uint32_t error) {
   return error == ERROR_OPERATION_ABORTED && end_from_outside_pending();
 }

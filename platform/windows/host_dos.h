@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/host/host_dos_core.h"
 #include "platform/windows/console_events.h"
+#include "platform/windows/host_errors.h"
 #include "platform/windows/host_file.h"
 
 #include <array>
@@ -39,8 +40,9 @@ private:
   friend HostDosCore<HostDos, HostFile>;
   friend HostDosState<HostDos, HostFile>;
 
-  static bool end_pending() { return end_from_outside_pending(); }
-  static DosFailure failure_for(std::uint32_t error, HostOperation operation);
+  // The core's hooks are the host's own functions.
+  static constexpr auto end_pending = end_from_outside_pending;
+  static constexpr auto failure_for = dos_failure_for;
   static bool woken_by_end(std::uint32_t error);
   static bool is_console_input(const HostFile& file);
   static bool take_input_modes();

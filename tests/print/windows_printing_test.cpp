@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -433,6 +434,25 @@ TEST_F(WindowsPrinting, FailuresEndWithAStatusAndSayWhatFailedInWords) {
   for (const char* queue : {"a4", "refusing"}) {
     EXPECT_EQ(world_->cupsd.completed_jobs(queue), 0u) << queue;
   }
+}
+
+// /? and --version are the whole command line, as varlosk.exe's; no line of the help wraps
+// on an 80-column console.
+TEST_F(WindowsPrinting, HelpAndVersionNeedNoPrinter) {
+  PrintRun help(*this, {}, "/?");
+  const CommandResult helped = help.finish();
+  EXPECT_EQ(helped.status, 0);
+  EXPECT_TRUE(helped.output.starts_with("Usage: varlosk-print [/D:printer] [/P:page-list]"))
+      << helped.output;
+  std::istringstream lines(helped.output);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.ends_with("\r")) << line;
+    EXPECT_LE(line.size(), 80u) << line; // 79 characters and the CR
+  }
+  PrintRun version(*this, {}, "--version");
+  const CommandResult told = version.finish();
+  EXPECT_EQ(told.status, 0);
+  EXPECT_EQ(told.output, "varlosk-print " VARLOSK_VERSION "\r\n");
 }
 
 bool shows(const testing::PaneState& state, const std::string& line) {

@@ -1,7 +1,7 @@
 // varlosk-print on Windows: the command line, then the two passes.
 
-#include "platform/help_request.h"
 #include "platform/windows/host_names.h"
+#include "print/command_line.h"
 #include "print/print_job.h"
 #include "print/print_messages.h"
 #include "print/slash_options.h"
@@ -32,8 +32,12 @@ int wmain() {
     const DWORD attributes = GetFileAttributesW(line.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   };
-  switch (varlosk::command_line_request(windows::utf8(line),
-                                        varlosk::SlashQuestionMark::asks_for_help, names_a_file)) {
+  const CommandLine command_line = read_command_line(
+      arguments,
+      varlosk::command_line_request(windows::utf8(line), varlosk::SlashQuestionMark::asks_for_help,
+                                    names_a_file),
+      windows::utf8(line), varlosk::SlashQuestionMark::asks_for_help, parse_slash_command_line);
+  switch (command_line.request) {
   case varlosk::CommandLineRequest::help:
     out << slash_usage_text() << std::flush;
     return out ? 0 : failure_status;
@@ -43,18 +47,13 @@ int wmain() {
   case varlosk::CommandLineRequest::run:
     break;
   }
-  const bool names_a_document =
-      varlosk::command_line_request(windows::utf8(line), varlosk::SlashQuestionMark::asks_for_help,
-                                    [](std::string_view) { return false; }) !=
-      varlosk::CommandLineRequest::run;
-  const ParsedCommandLine parsed = names_a_document ? PrintRequest{.document = arguments.front()}
-                                                    : parse_slash_command_line(arguments);
-  if (const auto* error = std::get_if<UsageError>(&parsed)) {
+  if (const auto* error = std::get_if<UsageError>(&command_line.parsed)) {
     err << "varlosk-print: " << error->message << "\n"
         << "Try 'varlosk-print /?' for more information.\n";
     return failure_status;
   }
-  const int status = windows::print_on_windows(std::get<PrintRequest>(parsed), out, err);
+  const int status =
+      windows::print_on_windows(std::get<PrintRequest>(command_line.parsed), out, err);
   out.flush();
   err.flush();
   return status;

@@ -73,7 +73,7 @@ public:
   // Whether the user asked to stop: then nothing more is said or printed.
   [[nodiscard]] virtual bool stopping() const = 0;
   // How the user asks for these pages again ("-P 1-2", "/P:1-2"), and where the question can
-  // be asked ("a terminal").
+  // be asked ("on a terminal").
   [[nodiscard]] virtual std::string page_list_option(const std::string& pages) const = 0;
   [[nodiscard]] virtual std::string where_asked() const = 0;
 };

@@ -176,7 +176,7 @@ int print_document(const PrintRequest& request, PrintHost& host, std::ostream& o
     return failure_status;
   case TurnOverAnswer::no_answer:
     err << "varlosk-print: no answer; the even pages were not printed\n"
-        << "varlosk-print: run it on " << host.where_asked() << " to be asked; "
+        << "varlosk-print: run it " << host.where_asked() << " to be asked; "
         << host.page_list_option(pages_of_sheets(sheets, page_count))
         << " prints these sheets again\n";
     return failure_status;

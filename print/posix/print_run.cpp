@@ -216,7 +216,7 @@ public:
   [[nodiscard]] std::string page_list_option(const std::string& pages) const override {
     return "-P " + pages;
   }
-  [[nodiscard]] std::string where_asked() const override { return "a terminal"; }
+  [[nodiscard]] std::string where_asked() const override { return "on a terminal"; }
 
 private:
   PrintJob& job_;

@@ -85,7 +85,7 @@ public:
   [[nodiscard]] std::string page_list_option(const std::string& pages) const override {
     return "/P:" + pages;
   }
-  [[nodiscard]] std::string where_asked() const override { return "a console window"; }
+  [[nodiscard]] std::string where_asked() const override { return "in a console window"; }
 
 private:
   const PrintRequest& request_;

@@ -419,6 +419,7 @@ TEST_F(WindowsPrinting, FailuresEndWithAStatusAndSayWhatFailedInWords) {
       {"last page not ended", {}, "OPEN.TXT", 62, {"varlosk-print: varlosk could not split"}},
   };
   user_.write("user/OPEN.TXT", "one\r\n\f\r\ntwo\r\n");
+  const std::size_t printed = world_->cupsd.completed_jobs("a4");
   for (const FailureCase& failure : cases) {
     SCOPED_TRACE(failure.name);
     PrintRun run(*this, failure.switches, failure.document);
@@ -431,8 +432,23 @@ TEST_F(WindowsPrinting, FailuresEndWithAStatusAndSayWhatFailedInWords) {
   }
   // Nothing reached a queue.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  for (const char* queue : {"a4", "refusing"}) {
-    EXPECT_EQ(world_->cupsd.completed_jobs(queue), 0u) << queue;
+  EXPECT_EQ(world_->cupsd.completed_jobs("a4"), printed);
+  EXPECT_EQ(world_->cupsd.completed_jobs("refusing"), 0u);
+}
+
+// Standard input ended without a line, and no console to ask in: the odd pages went, the
+// even pages do not, and the message says how to print these sheets again.
+TEST_F(WindowsPrinting, NoAnswerLeavesTheEvenPagesAndSaysHowToPrintThemAgain) {
+  user_.write("user/DOC.TXT", crlf_pages({{"one"}, {"two"}, {"three"}, {"four"}}));
+  PrintRun run(*this, {"/P:3"}, "DOC.TXT");
+  ASSERT_TRUE(next_job("a4").has_value());
+  run.answer("");
+  const CommandResult ended = run.finish();
+  EXPECT_EQ(ended.status, 1);
+  for (const char* line : {"varlosk-print: no answer; the even pages were not printed\r\n",
+                           "varlosk-print: run it in a console window to be asked; /P:3-4 "
+                           "prints these sheets again\r\n"}) {
+    EXPECT_NE(ended.output.find(line), std::string::npos) << ended.output;
   }
 }
 

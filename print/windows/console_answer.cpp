@@ -30,12 +30,23 @@ void end_waiting_read(HANDLE input) {
   WriteConsoleInputW(input, keys, 2, &written);
 }
 
+// Set once the run has cleaned up after a stop.
+std::atomic<HANDLE> cleaned_up{nullptr};
+// Windows ends the process once the handler of a closed console, a log-off or a shut-down
+// returns, and gives it a few seconds: long enough to remove the work folder.
+constexpr DWORD clean_up_limit_ms = 4000;
+
 // Not every console ends a read of a line at Ctrl-C (wine's does not), so the handler ends
 // it itself.
-BOOL WINAPI note_stop(DWORD /*event*/) {
+BOOL WINAPI note_stop(DWORD event) {
   stop_asked = true;
   if (const HANDLE input = answer_input; input != INVALID_HANDLE_VALUE) {
     end_waiting_read(input);
+  }
+  const bool process_ends =
+      event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  if (const HANDLE done = cleaned_up; process_ends && done != nullptr) {
+    WaitForSingleObject(done, clean_up_limit_ms);
   }
   return TRUE;
 }
@@ -128,11 +139,22 @@ std::optional<std::string> standard_input_line() {
 } // namespace
 
 ConsoleStop::ConsoleStop() {
+  cleaned_up = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(note_stop, TRUE);
 }
 
 ConsoleStop::~ConsoleStop() {
+  cleaned_up_after_stop();
   SetConsoleCtrlHandler(note_stop, FALSE);
+  if (const HANDLE done = cleaned_up.exchange(nullptr); done != nullptr) {
+    CloseHandle(done);
+  }
+}
+
+void ConsoleStop::cleaned_up_after_stop() const {
+  if (const HANDLE done = cleaned_up; done != nullptr) {
+    SetEvent(done);
+  }
 }
 
 bool ConsoleStop::asked() const {

@@ -15,8 +15,11 @@ public:
   ConsoleStop(const ConsoleStop&) = delete;
   ConsoleStop& operator=(const ConsoleStop&) = delete;
 
-  // Whether Ctrl-C, Ctrl-Break or the closing of the console asked to stop.
+  // Whether Ctrl-C, Ctrl-Break, the closing of the console, a log-off or a shut-down asked
+  // to stop.
   [[nodiscard]] bool asked() const;
+  // Says that the work folder is gone: a closing console may end the process now.
+  void cleaned_up_after_stop() const;
 };
 
 // Waits for the answer; keys typed in the console before the question are dropped first.

@@ -113,6 +113,7 @@ int print_on_windows(const PrintRequest& request, std::ostream& out, std::ostrea
   SpoolerPrintHost host(request, work, stop, printer, err);
   const int status = print_document(request, host, out, err);
   work.remove();
+  stop.cleaned_up_after_stop();
   if (stop.asked()) {
     out << "\n";
     out.flush();

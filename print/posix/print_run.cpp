@@ -1,10 +1,10 @@
 #include "print/posix/print_run.h"
 
 #include "print/media_size.h"
+#include "print/posix/captured_output.h"
 #include "print/posix/child_run.h"
 #include "print/posix/document_input.h"
 #include "print/posix/named_character_set.h"
-#include "print/posix/captured_output.h"
 #include "print/posix/program_location.h"
 #include "print/posix/stop_signals.h"
 #include "print/posix/turn_over_answer.h"

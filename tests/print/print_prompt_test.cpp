@@ -53,10 +53,10 @@ protected:
     options.working_directory = (work_.path() / "user").string();
     options.environment = cupsd_.environment();
     options.environment.push_back("TMPDIR=" + (work_.path() / "tmp").string());
-    return std::make_unique<testing::TmuxPane>(std::vector<std::string>{"bash", "--norc",
-                                                                     "--noprofile", "-i", "-c",
-                                                                     command, VARLOSK_PRINT_BINARY},
-                                            options);
+    return std::make_unique<testing::TmuxPane>(
+        std::vector<std::string>{"bash", "--norc", "--noprofile", "-i", "-c", command,
+                                 VARLOSK_PRINT_BINARY},
+        options);
   }
 
   // Nothing is left but the document, in the user's directory and the temporary one.

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace varlosk::posix {
+namespace varlosk::testing {
 namespace {
-
-using namespace host_test;
 
 // --- Standard handles, the console and the keyboard ----------------------------------
 
@@ -433,4 +431,4 @@ TEST(TerminalRestore, PutsModesBackNewestFirstAndWritesTheLatestResetSequence) {
 }
 
 } // namespace
-} // namespace varlosk::posix
+} // namespace varlosk::testing

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace varlosk::posix {
+namespace varlosk::testing {
 namespace {
-
-using namespace host_test;
 
 // --- Character devices -----------------------------------------------------------------
 
@@ -186,4 +184,4 @@ TEST_F(HostDosTest, ATerminalInRawModeIsPutBackAtTheClose) {
 }
 
 } // namespace
-} // namespace varlosk::posix
+} // namespace varlosk::testing

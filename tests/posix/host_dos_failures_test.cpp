@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace varlosk::posix {
+namespace varlosk::testing {
 namespace {
-
-using namespace host_test;
 
 // --- Critical errors -------------------------------------------------------------------
 
@@ -245,4 +243,4 @@ TEST(HostErrorTable, MapsEveryErrnoTheServicesTellApart) {
 }
 
 } // namespace
-} // namespace varlosk::posix
+} // namespace varlosk::testing

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace varlosk::posix {
+namespace varlosk::testing {
 namespace {
-
-using namespace host_test;
 
 // --- Opening, creating and DOS's answers ----------------------------------------------
 
@@ -226,4 +224,4 @@ TEST_F(HostDosTest, IsSameFileSeesThroughLinks) {
 }
 
 } // namespace
-} // namespace varlosk::posix
+} // namespace varlosk::testing

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace varlosk::posix {
+namespace varlosk::testing {
 namespace {
-
-using namespace host_test;
 
 // --- DOS forms, the working directory and the drive ------------------------------------
 
@@ -221,4 +219,4 @@ TEST_F(HostDosTest, NoNameLeadsOutOfWhatItNames) {
 }
 
 } // namespace
-} // namespace varlosk::posix
+} // namespace varlosk::testing

@@ -46,11 +46,10 @@
 #include <unistd.h>
 #include <vector>
 
-namespace varlosk::posix::host_test {
+namespace varlosk::testing {
 
-using testing::PseudoTerminal;
-using varlosk::testing::run_in_child;
-using varlosk::testing::start_child;
+// The tests of the POSIX host name its parts as the host itself does.
+using namespace varlosk::posix;
 
 inline std::string read_host_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -180,4 +179,4 @@ protected:
   HostDos dos_{{}, screen_};
 };
 
-} // namespace varlosk::posix::host_test
+} // namespace varlosk::testing

@@ -77,10 +77,17 @@ TurnOverAnswer answer_of_line(std::string_view line) {
   return letter == 'n' || letter == 'q' ? TurnOverAnswer::stop : TurnOverAnswer::print;
 }
 
-std::string stopped_text(const std::string& sent_while_stopping) {
-  return "varlosk-print: stopped; " +
-         (sent_while_stopping.empty() ? "" : sent_while_stopping + "; ") +
-         "nothing more was printed\n";
+void tell_stopped(std::ostream& out, std::ostream& err, const std::string& sent_while_stopping) {
+  out << "\n";
+  out.flush();
+  err << "varlosk-print: stopped; "
+      << (sent_while_stopping.empty() ? "" : sent_while_stopping + "; ")
+      << "nothing more was printed\n";
+  err.flush();
+}
+
+std::string pass_title(std::string_view document_name, std::string_view pass) {
+  return std::string(document_name) + " (" + std::string(pass) + " pages)";
 }
 
 int print_document(const PrintRequest& request, PrintHost& host, std::ostream& out,

@@ -7,6 +7,8 @@
 #include "print/print_options.h"
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 namespace varlosk::print {
 
@@ -18,7 +20,12 @@ inline constexpr int failure_status = 1;
 int print_document(const PrintRequest& request, PrintHost& host, std::ostream& out,
                    std::ostream& err);
 
-// Said once a stop has ended the job: what went to the printer meanwhile, if anything.
-std::string stopped_text(const std::string& sent_while_stopping);
+// Says that a stop ended the job, below the question it may have cut short: what went to
+// the printer meanwhile, if anything.
+void tell_stopped(std::ostream& out, std::ostream& err, const std::string& sent_while_stopping);
+
+// The title of a pass's print job: the document's name without its directory, and the pass
+// ("report.txt (odd pages)").
+std::string pass_title(std::string_view document_name, std::string_view pass);
 
 } // namespace varlosk::print

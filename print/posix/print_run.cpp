@@ -164,8 +164,7 @@ int print_pass(PrintJob& job, const std::vector<Sheet>& sheets, const std::strin
   if (!job.request.media.empty()) {
     arguments.insert(arguments.end(), {"-o", "media=" + job.request.media});
   }
-  arguments.insert(arguments.end(),
-                   {"-t", base_name(job.request.document) + " (" + pass + " pages)"});
+  arguments.insert(arguments.end(), {"-t", pass_title(base_name(job.request.document), pass)});
   for (const std::string& value : lp_option_values(layout)) {
     arguments.insert(arguments.end(), {"-o", value});
   }
@@ -236,10 +235,7 @@ int print_both_sides(const PrintRequest& request, std::ostream& out, std::ostrea
   const int status = print_document(request, host, out, err);
   work.remove();
   if (const int signal_number = signals.received(); signal_number != 0) {
-    out << "\n";
-    out.flush();
-    err << stopped_text(job.sent_while_stopping);
-    err.flush();
+    tell_stopped(out, err, job.sent_while_stopping);
     signals.end_by(signal_number);
   }
   return status;

@@ -2,6 +2,7 @@
 
 #include "print/document_pages.h"
 #include "print/line_ends.h"
+#include "print/windows/owned_handle.h"
 #include "print/windows/wide_text.h"
 
 #include <windows.h>
@@ -13,23 +14,6 @@ namespace varlosk::print::windows {
 namespace {
 
 constexpr DWORD block_size = 64 * 1024;
-
-// A handle closed on every path.
-class OwnedHandle {
-public:
-  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-  ~OwnedHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
-    }
-  }
-  OwnedHandle(const OwnedHandle&) = delete;
-  OwnedHandle& operator=(const OwnedHandle&) = delete;
-  [[nodiscard]] HANDLE get() const { return handle_; }
-
-private:
-  HANDLE handle_;
-};
 
 bool write_all(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -1,5 +1,6 @@
 // varlosk-print on Windows: the command line, then the two passes.
 
+#include "platform/windows/host_help_request.h"
 #include "platform/windows/host_names.h"
 #include "print/command_line.h"
 #include "print/print_job.h"
@@ -27,16 +28,10 @@ int wmain() {
     arguments.push_back(windows::utf8(argument));
   }
   // varlosk's own rule: a file named /? or --help is a document like any other.
-  const std::wstring line = varlosk::windows::joined_arguments(wide_arguments);
-  const auto names_a_file = [&line](std::string_view) {
-    const DWORD attributes = GetFileAttributesW(line.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  };
-  const CommandLine command_line = read_command_line(
-      arguments,
-      varlosk::command_line_request(windows::utf8(line), varlosk::SlashQuestionMark::asks_for_help,
-                                    names_a_file),
-      windows::utf8(line), varlosk::SlashQuestionMark::asks_for_help, parse_slash_command_line);
+  const CommandLine command_line =
+      read_command_line(arguments, varlosk::windows::host_command_line_request(wide_arguments),
+                        windows::utf8(varlosk::windows::joined_arguments(wide_arguments)),
+                        varlosk::SlashQuestionMark::asks_for_help, parse_slash_command_line);
   switch (command_line.request) {
   case varlosk::CommandLineRequest::help:
     out << slash_usage_text() << std::flush;

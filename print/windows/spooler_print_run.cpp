@@ -69,8 +69,8 @@ public:
   int print_pass(const std::vector<Sheet>& sheets, std::string_view pass,
                  const PageLayout& layout) override {
     const std::string failure =
-        printer_.print(sheets, base_name(request_.document) + " (" + std::string(pass) + " pages)",
-                       layout, [this] { return stop_.asked(); });
+        printer_.print(sheets, pass_title(base_name(request_.document), pass), layout,
+                       [this] { return stop_.asked(); });
     if (failure.empty()) {
       return 0;
     }
@@ -115,9 +115,7 @@ int print_on_windows(const PrintRequest& request, std::ostream& out, std::ostrea
   work.remove();
   stop.cleaned_up_after_stop();
   if (stop.asked()) {
-    out << "\n";
-    out.flush();
-    err << stopped_text({});
+    tell_stopped(out, err, {});
     return failure_status;
   }
   return status;

@@ -1,5 +1,6 @@
 #include "print/windows/varlosk_process.h"
 
+#include "print/windows/owned_handle.h"
 #include "print/windows/wide_text.h"
 
 #include <windows.h>
@@ -10,26 +11,12 @@ namespace varlosk::print::windows {
 
 namespace {
 
-// An inheritable handle for the child, closed once it has started.
-class ChildHandle {
-public:
-  ChildHandle(const wchar_t* path, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    handle_ = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  ~ChildHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-      CloseHandle(handle_);
-    }
-  }
-  ChildHandle(const ChildHandle&) = delete;
-  ChildHandle& operator=(const ChildHandle&) = delete;
-  [[nodiscard]] HANDLE get() const { return handle_; }
-
-private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
+// A file opened for the child to inherit; the caller's handle is closed once it has started.
+HANDLE inheritable_file(const wchar_t* path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 } // namespace
 
@@ -49,8 +36,8 @@ VarloskRun run_varlosk(const std::filesystem::path& program, const std::wstring&
                        const std::filesystem::path& folder,
                        const std::filesystem::path& transcript) {
   VarloskRun run;
-  const ChildHandle keys(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  const ChildHandle output(transcript.c_str(), GENERIC_WRITE, CREATE_NEW);
+  const OwnedHandle keys(inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING));
+  const OwnedHandle output(inheritable_file(transcript.c_str(), GENERIC_WRITE, CREATE_NEW));
   if (keys.get() == INVALID_HANDLE_VALUE || output.get() == INVALID_HANDLE_VALUE) {
     run.failure = error_text(GetLastError());
     return run;
